@@ -1,0 +1,17 @@
+# The settings the build chooses (backend origin, company address, platform word, ...)
+# live in config/build-settings.json alone; this turns them into a C++ header.
+set(QUORVA_SETTINGS_FILE ${CMAKE_SOURCE_DIR}/config/build-settings.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUORVA_SETTINGS_FILE})
+file(READ ${QUORVA_SETTINGS_FILE} _quorva_settings)
+foreach(_key backend_origin company_site platform_word)
+  string(JSON _value GET "${_quorva_settings}" ${_key})
+  string(TOUPPER ${_key} _upper)
+  set(QUORVA_${_upper} "${_value}")
+endforeach()
+
+set(QUORVA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in
+               ${QUORVA_GENERATED_DIR}/build_settings.hpp @ONLY)
+
+add_library(quorva_settings INTERFACE)
+target_include_directories(quorva_settings INTERFACE ${QUORVA_GENERATED_DIR})
