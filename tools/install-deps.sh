@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libcurl4-openssl-dev libbrotli-dev zlib1g-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libssl-dev libbrotli-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ca-certificates openssl
   xvfb xauth openbox x11-utils xdotool
