@@ -1,0 +1,71 @@
+#include "shell/gtk/asset_scheme.hpp"
+
+#include <string>
+#include <vector>
+
+#include "assets/asset_request.hpp"
+#include "common/app_origin.hpp"
+#include "shell/gtk/main_thread.hpp"
+
+namespace quorva::shell::gtk {
+namespace {
+
+struct PendingRequest {
+  WebKitURISchemeRequest* request;  // one reference, released on the main thread
+  std::string url;
+  const assets::FrontendAssets* assets;
+};
+
+void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                                             body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : response.headers) {
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+      webkit_uri_scheme_response_set_content_type(reply, value.c_str());
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(reply, headers);
+  webkit_uri_scheme_request_finish_with_response(request, reply);
+
+  g_object_unref(reply);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+  g_object_unref(request);
+}
+
+void answer_on_worker(gpointer data, gpointer) {
+  auto* pending = static_cast<PendingRequest*>(data);
+  auto response = assets::handle_asset_request(*pending->assets, pending->url);
+  WebKitURISchemeRequest* request = pending->request;
+  delete pending;
+  post_to_main([request, response = std::move(response)]() mutable { finish(request, std::move(response)); });
+}
+
+GThreadPool* worker_pool() {
+  static GThreadPool* pool = g_thread_pool_new(answer_on_worker, nullptr, 4, FALSE, nullptr);
+  return pool;
+}
+
+}  // namespace
+
+void register_asset_scheme(WebKitWebContext* context, const assets::FrontendAssets& assets) {
+  static const std::string scheme(app_scheme);
+  webkit_web_context_register_uri_scheme(
+      context, scheme.c_str(),
+      [](WebKitURISchemeRequest* request, gpointer data) {
+        auto* pending = new PendingRequest{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                                           webkit_uri_scheme_request_get_uri(request),
+                                           static_cast<const assets::FrontendAssets*>(data)};
+        g_thread_pool_push(worker_pool(), pending, nullptr);
+      },
+      const_cast<assets::FrontendAssets*>(&assets), nullptr);
+}
+
+}  // namespace quorva::shell::gtk

@@ -1,0 +1,119 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <cstdlib>
+
+#include "common/fatal.hpp"
+#include "shell/core_plugins.hpp"
+#include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/downloads.hpp"
+#include "shell/gtk/page_bridge.hpp"
+
+namespace quorva::shell {
+
+Result<std::unique_ptr<RunningShell>> build_backend(ShellParts parts, app::AppContext context) {
+  // Arguments are the program's to ignore: GTK must not parse them either.
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to initialise GTK: no display available");
+  auto shell = std::make_unique<gtk::GtkShell>(std::move(parts), std::move(context));
+  return std::unique_ptr<RunningShell>(std::move(shell));
+}
+
+namespace gtk {
+
+GtkShell::GtkShell(ShellParts parts, app::AppContext context)
+    : context_(std::move(context)), setup_(std::move(parts.setup)), bridge_key_(make_bridge_key()) {
+  plugins_ = core_plugins();
+  for (Plugin& p : parts.plugins) plugins_.push_back(std::move(p));
+  router_ = std::make_unique<CommandRouter>(context_, plugins_, std::move(parts.command_handler));
+  g_set_prgname(context_.config.identifier.c_str());
+  g_set_application_name(context_.config.product_name.c_str());
+}
+
+GtkShell::~GtkShell() {
+  if (web_context_) g_object_unref(web_context_);
+}
+
+Result<void> GtkShell::init_web_context() {
+  // Page data (local storage above all) lives in the user's data folder for
+  // this application and so survives restarts.
+  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + context_.config.identifier;
+  const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context_.config.identifier;
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                                  "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  if (!web_context_) return make_error("failed to create the web context");
+  register_asset_scheme(web_context_, context_.assets);
+  handle_downloads(web_context_);
+  return {};
+}
+
+Result<void> GtkShell::create_window(WindowDescription description) {
+  if (windows_.contains(description.label))
+    return make_error("a window with label `" + description.label + "` already exists");
+  if (!web_context_) {
+    auto ready = init_web_context();
+    if (!ready) return ready;
+  }
+  WebViewParts parts{web_context_, router_.get(), bridge_key_, &plugins_, &context_};
+  BuiltWindow built = build_window(description, parts);
+  windows_.emplace(description.label, built);
+  g_signal_connect(built.window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
+                     auto* shell = static_cast<GtkShell*>(self);
+                     std::erase_if(shell->windows_, [w](const auto& kv) { return GTK_WIDGET(kv.second.window) == w; });
+                     if (shell->windows_.empty()) gtk_main_quit();
+                   }),
+                   this);
+  return {};
+}
+
+void GtkShell::start() {
+  if (!setup_) return;
+  SetupHook hook = std::move(setup_);
+  setup_ = nullptr;
+  auto done = hook(*this);
+  if (!done) fatal("Failed to setup app: error encountered during setup hook: " + done.error());
+}
+
+int GtkShell::run_loop() {
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkShell*>(self)->start();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+  return exit_code_;
+}
+
+void GtkShell::shut_down() {
+  for (auto& [label, built] : std::map<std::string, BuiltWindow>(windows_)) gtk_widget_destroy(GTK_WIDGET(built.window));
+  windows_.clear();
+  if (!web_context_) return;
+  g_object_unref(web_context_);
+  web_context_ = nullptr;
+  // Give the network process a moment to hear that the session ended.
+  const gint64 until = g_get_monotonic_time() + 300 * 1000;
+  while (g_get_monotonic_time() < until) {
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
+  }
+}
+
+void GtkShell::run() {
+  const int code = run_loop();
+  shut_down();
+  std::exit(code);
+}
+
+WebKitWebView* GtkShell::web_view(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.web_view;
+}
+
+GtkWindow* GtkShell::window(const std::string& label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.window;
+}
+
+}  // namespace gtk
+}  // namespace quorva::shell

@@ -1,0 +1,52 @@
+#include "shell/gtk/test_access.hpp"
+
+#include <optional>
+
+namespace quorva::shell::gtk {
+
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    if (!g_main_context_pending(nullptr)) g_usleep(2000);
+  }
+  return true;
+}
+
+Result<std::string> evaluate(WebKitWebView* view, const std::string& body, std::chrono::milliseconds timeout) {
+  struct Outcome {
+    bool finished = false;
+    std::optional<std::string> json;
+    std::string error;
+  } outcome;
+  // The body runs as an async function, so it can await; the result comes back as JSON text.
+  const std::string script = "return JSON.stringify(await (async () => {" + body + "})());";
+  webkit_web_view_call_async_javascript_function(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (value) {
+          if (jsc_value_is_string(value)) {
+            char* s = jsc_value_to_string(value);
+            out->json = s;
+            g_free(s);
+          } else {
+            out->json = "null";
+          }
+          g_object_unref(value);
+        } else {
+          out->error = error ? error->message : "evaluation failed";
+          g_clear_error(&error);
+        }
+        out->finished = true;
+      },
+      &outcome);
+  if (!spin_until([&] { return outcome.finished; }, timeout)) return make_error("evaluation timed out");
+  if (outcome.json) return *outcome.json;
+  return make_error(outcome.error);
+}
+
+}  // namespace quorva::shell::gtk

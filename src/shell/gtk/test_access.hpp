@@ -1,0 +1,20 @@
+// For the in-process window tests: reach into the running shell. Not used by the program.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "common/result.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace quorva::shell::gtk {
+
+// Spins the main loop until `done` holds or `timeout` passes; true when it held.
+bool spin_until(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+// Evaluates `script` (a function body that may `return` a value or a promise)
+// in the web view's page and gives the result as JSON text.
+Result<std::string> evaluate(WebKitWebView* view, const std::string& body,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+}  // namespace quorva::shell::gtk

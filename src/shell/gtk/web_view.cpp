@@ -1,0 +1,154 @@
+#include "shell/gtk/web_view.hpp"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "common/app_origin.hpp"
+#include "shell/gtk/page_bridge.hpp"
+
+namespace quorva::shell::gtk {
+namespace {
+
+// Scripts run only in the application's own documents.
+const gchar* const own_origin_only[] = {"quorva://localhost/*", nullptr};
+
+void add_script(WebKitUserContentManager* manager, const std::string& source, bool main_frame_only) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(), main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_origin_only, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+bool is_own(const char* uri) {
+  const std::string_view u = uri ? uri : "";
+  return u.starts_with(std::string(app_origin) + "/") || u == app_origin;
+}
+
+bool is_outside_web(std::string_view uri) {
+  return uri.starts_with("http:") || uri.starts_with("https:") || uri.starts_with("mailto:") ||
+         uri.starts_with("tel:");
+}
+
+struct ViewState {
+  WebViewParts parts;
+  std::string label;
+};
+
+// Hands an address to the link opener, with the opener's own scope check.
+void open_outside(const ViewState& state, const std::string& uri) {
+  state.parts.router->dispatch("plugin:opener|open_url", nlohmann::json{{"url", uri}},
+                               CallOrigin{true, state.label, state.label}, [](CommandAnswer) {});
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view u = uri ? uri : "";
+  // A file dropped outside the page's drop zones must not replace the dashboard.
+  if (u.starts_with("file:")) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    if (is_outside_web(u)) open_outside(*static_cast<ViewState*>(data), std::string(u));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The main frame stays on the application's own origin: a document of any
+// other address is sent to the browser instead.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_STARTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || is_own(uri)) return;
+  webkit_web_view_stop_loading(view);
+  if (is_outside_web(uri)) open_outside(*static_cast<ViewState*>(data), uri);
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && is_outside_web(uri)) open_outside(*static_cast<ViewState*>(data), uri);
+  return nullptr;  // the application has one window
+}
+
+void apply_background(GtkWidget* window, const std::string& label, const Rgba& c) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  const std::string rule = "#" + label + " { background-color: rgba(" + std::to_string(c.r) + "," +
+                           std::to_string(c.g) + "," + std::to_string(c.b) + "," + std::to_string(c.a / 255.0) + "); }";
+  gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+void apply_icon(GtkWindow* window, const app::WindowIcon& icon) {
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  gtk_window_set_icon(window, pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, d.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), d.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), d.inner_size.width, d.inner_size.height);
+  if (d.min_inner_size) {
+    GdkGeometry hints{};
+    hints.min_width = d.min_inner_size->width;
+    hints.min_height = d.min_inner_size->height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (d.background) apply_background(window, d.label, *d.background);
+  if (parts.app->default_window_icon) apply_icon(GTK_WINDOW(window), *parts.app->default_window_icon);
+
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  add_script(manager, bridge_script(parts.bridge_key), false);
+  for (const Plugin& plugin : *parts.plugins)
+    for (const InitScript& s : plugin.page_scripts) add_script(manager, s.source, s.main_frame_only);
+  for (const InitScript& s : d.init_scripts) add_script(manager, s.source, s.main_frame_only);
+  attach_page_bridge(manager, *parts.router, parts.bridge_key, d.label, d.label);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", parts.context,
+                                            "user-content-manager", manager, nullptr));
+  g_object_unref(manager);
+  gtk_widget_set_name(GTK_WIDGET(view), d.label.c_str());
+
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  // Software rendering: smaller and free of the blank-window problem some GPU drivers have.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  if (d.background) {
+    const GdkRGBA rgba{d.background->r / 255.0, d.background->g / 255.0, d.background->b / 255.0,
+                       d.background->a / 255.0};
+    webkit_web_view_set_background_color(view, &rgba);
+  }
+
+  auto* state = new ViewState{parts, d.label};
+  g_object_set_data_full(G_OBJECT(view), "quorva-view-state", state,
+                         [](gpointer p) { delete static_cast<ViewState*>(p); });
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), state);
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  const std::string start = std::string(app_origin) + "/" + d.url;
+  webkit_web_view_load_uri(view, start.c_str());
+
+  if (d.maximized) gtk_window_maximize(GTK_WINDOW(window));
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
+  return {GTK_WINDOW(window), view};
+}
+
+}  // namespace quorva::shell::gtk

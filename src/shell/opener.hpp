@@ -1,0 +1,23 @@
+// The link opener: "plugin:opener|open_url" opens an address with the user's
+// default handler, when the whole address matches the opener's URL scope.
+#pragma once
+#include <functional>
+#include <string>
+
+#include "shell/shell.hpp"
+
+namespace quorva::shell {
+
+// Hands an address to the desktop's default handler. Never a shell or a
+// command line built from the address.
+using UrlLauncher = std::function<Result<void>(const std::string& url)>;
+
+Plugin opener_plugin(UrlLauncher launcher);
+
+// Whether the opener's scope in the permission table admits `url`.
+bool opener_allows(const permissions::PermissionTable& table, std::string_view url);
+
+// The desktop's default handler (shell/gtk).
+UrlLauncher default_url_launcher();
+
+}  // namespace quorva::shell
