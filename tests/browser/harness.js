@@ -55,4 +55,41 @@ async function blockOutside(pageOrContext) {
     (route) => route.fulfill({ status: 204, body: '' }));
 }
 
-module.exports = { serve, launch, blockOutside, SOURCE_DIR, DIST_DIR };
+const STATE_KEY = 'quorva-dashboard.v1';
+
+// Opens the dashboard in a fresh context of `browser`, served from `origin`.
+// storage: local-storage items set before the page's scripts run (once per
+// context, so a reload keeps what the page wrote); now: a fixed start time
+// for the page's clock (then the clock only moves by page.clock calls);
+// api: path -> handler(route) for requests to /api/...; hash: the route;
+// keepWelcome: leave the welcome overlay in place. Resolves to the page.
+// With `now`, the page's clock stands still at that time until the test moves
+// it (page.clock.runFor), so timers fire only when the test says.
+async function openDashboard(browser, origin, {
+  storage = {}, now, api = {}, hash = '', viewport = { width: 1280, height: 900 },
+  timezoneId, keepWelcome = false, pageErrors = [],
+} = {}) {
+  const context = await browser.newContext({ viewport, timezoneId });
+  const page = await context.newPage();
+  page.on('pageerror', (err) => pageErrors.push(err));
+  await blockOutside(page);
+  await page.route((url) => url.pathname.startsWith('/api/'), (route) => {
+    const handler = api[new URL(route.request().url()).pathname];
+    return handler ? handler(route) : route.fulfill({ status: 503, body: '' });
+  });
+  await page.addInitScript((items) => {
+    if (sessionStorage.getItem('seeded')) return;
+    for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
+    sessionStorage.setItem('seeded', '1');
+  }, storage);
+  if (now !== undefined) {
+    const at = new Date(now).getTime();
+    await page.clock.install({ time: at - 1000 });
+    await page.clock.pauseAt(at);
+  }
+  await page.goto(origin + '/quorva-dashboard/index.html' + hash);
+  if (!keepWelcome) await page.evaluate(() => { const w = document.getElementById('welcome'); if (w) w.remove(); });
+  return page;
+}
+
+module.exports = { serve, launch, blockOutside, openDashboard, STATE_KEY, SOURCE_DIR, DIST_DIR };

@@ -64,6 +64,7 @@ function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {
     navigator: { userAgent: 'node' },
     TextEncoder, TextDecoder, URL, URLSearchParams,
     structuredClone, atob, btoa, crypto: globalThis.crypto,
+    addEventListener: () => {}, removeEventListener: () => {},
     ...globals,
   };
   ctx.window = ctx;

@@ -1,0 +1,92 @@
+'use strict';
+// Statement import speed: our CSV reader and the whole import against Papa Parse
+// on the same bytes. Run: node bench/import/run.js [rounds]
+const path = require('node:path');
+const { performance } = require('node:perf_hooks');
+const Papa = require('papaparse');
+const { loadPage } = require('../../tests/page/harness.js');
+
+const ROUNDS = Number(process.argv[2]) || 15;
+
+// A Revolut-like comma export: quoted texts with commas, doubled quotes, a
+// declined row every 50th, decimal points, timestamps.
+function statementBytes(rows) {
+  const lines = ['Type,Product,Started Date,Completed Date,Description,Amount,Fee,Currency,State,Balance'];
+  let bal = 10000;
+  for (let i = 0; i < rows; i++) {
+    const day = String(1 + (i % 28)).padStart(2, '0');
+    const month = String(1 + (Math.floor(i / 28) % 12)).padStart(2, '0');
+    const amount = ((i % 7 === 0 ? 1 : -1) * (1 + (i * 37) % 50000 / 100)).toFixed(2);
+    bal += Number(amount);
+    const desc = i % 3 === 0 ? `"Payment from Kunde ${i}, RE-2025-${String(i % 9999).padStart(4, '0')}"` :
+      i % 3 === 1 ? `"Card ""Shop ${i % 100}"" Berlin"` : `Transfer ${i}`;
+    const state = i % 50 === 0 ? 'DECLINED' : 'COMPLETED';
+    lines.push(`CARD_PAYMENT,Current,2025-${month}-${day} 10:${String(i % 60).padStart(2, '0')}:00,2025-${month}-${day} 11:00:00,${desc},${amount},0.00,EUR,${state},${bal.toFixed(2)}`);
+  }
+  return Buffer.from('\ufeff' + lines.join('\r\n') + '\r\n', 'utf8');
+}
+
+function freshPage() {
+  const noop = () => {};
+  return loadPage({
+    files: ['js/import.js'],
+    globals: {
+      S: { invoices: [], statements: [] }, save: noop, toast: noop, sound: noop, render: noop, renderNav: noop,
+      gross: (inv) => Math.round(inv.items.reduce((s, it) => s + it.qty * it.price, 0) * 1.19 * 100) / 100,
+      today: () => '2025-06-15',
+    },
+  });
+}
+
+function invoices(n) {
+  const list = [];
+  for (let i = 0; i < n; i++) {
+    list.push({ id: 'i' + i, number: 'RE-2024-' + String(i).padStart(4, '0'), customer: 'Firma ' + i, status: 'open', items: [{ qty: 1, price: 100 + i }] });
+  }
+  return list;
+}
+
+// Median time of ROUNDS calls; `fn` may return a promise.
+async function median(fn) {
+  const times = [];
+  for (let r = 0; r < ROUNDS; r++) {
+    const t0 = performance.now();
+    await fn();
+    times.push(performance.now() - t0);
+  }
+  times.sort((x, y) => x - y);
+  return times[Math.floor(times.length / 2)];
+}
+
+async function main() {
+  const page = freshPage();
+  const fmt = (ms) => ms.toFixed(2).padStart(9) + ' ms';
+  console.log(`rounds: ${ROUNDS} (median), node ${process.version}, papaparse ${require('papaparse/package.json').version}`);
+  for (const rows of [3000, 50000]) {
+    const bytes = statementBytes(rows);
+    const text = new TextDecoder().decode(bytes);
+    const ours = page.csvRows(text);
+    const papa = Papa.parse(text, { skipEmptyLines: true }).data;
+    if (ours.length !== papa.length) throw new Error(`row counts differ: ${ours.length} vs ${papa.length}`);
+    console.log(`\n${rows} rows, ${(bytes.length / 1024).toFixed(0)} KiB`);
+    console.log('  decode UTF-8 (both)             ' + fmt(await median(() => new TextDecoder().decode(bytes))));
+    console.log('  csvRows                         ' + fmt(await median(() => page.csvRows(text))));
+    console.log('  Papa.parse, delimiter guessed   ' + fmt(await median(() => Papa.parse(text, { skipEmptyLines: true }))));
+    console.log('  Papa.parse, delimiter ","       ' + fmt(await median(() => Papa.parse(text, { delimiter: ',', skipEmptyLines: true }))));
+    console.log('  parseStatement (rows + fields)  ' + fmt(await median(() => page.parseStatement(text))));
+    console.log('  Papa.parse, header + typing     ' + fmt(await median(() => Papa.parse(text, { header: true, dynamicTyping: true, skipEmptyLines: true }))));
+    // Whole import: read, parse, de-duplicate against the stored list, match 200
+    // open invoices, sort, cap, save. Each round starts from the same state.
+    const file = { text: async () => text };
+    const importMs = await median(async () => {
+      page.S = { invoices: invoices(200), statements: [] };
+      await page.importStatement(file, 'Revolut');
+    });
+    console.log('  importStatement (new)           ' + fmt(importMs));
+    const againMs = await median(async () => { await page.importStatement(file, 'Revolut'); });
+    console.log('  importStatement (same again)    ' + fmt(againMs));
+    console.log('  bookings stored                 ' + String(page.S.statements.length).padStart(9));
+  }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

@@ -1,0 +1,407 @@
+/* Statement and invoice-list import: CSV files from SumUp, Revolut Business
+   and other banks, read in the page, de-duplicated and matched against the
+   open invoices of the invoice book. The listeners on main (routes.js) hand
+   dropped and picked files to importStatement and importSumUpInvoices. */
+
+// Column keywords of the statement reader, lower case; the order matters.
+const CSVX = {
+  amount: ['betrag', 'total amount', 'amount', 'gesamtbetrag', 'betrag inkl. mwst.', 'summe', 'umsatz', 'brutto', 'total'],
+  skip: ['orig', 'fee', 'gebühr', 'gebuehr', 'trinkgeld', 'tip', 'steuer', 'mwst.-betrag', 'netto', 'auszahlung', 'payout'],
+  date: ['date completed', 'buchungstag', 'buchungsdatum', 'transaktionsdatum', 'datum', 'date', 'valuta', 'wertstellung', 'created', 'zeit', 'time'],
+  desc: ['verwendungszweck', 'description', 'beschreibung', 'buchungstext', 'zweck', 'produkt', 'artikel'],
+  ref: ['reference', 'referenz'],
+  name: ['payer', 'zahlungspflichtiger', 'auftraggeber', 'begünstigter', 'beguenstigter', 'counterparty', 'kunde', 'customer', 'karteninhaber', 'name', 'gegenkonto'],
+  bal: ['balance', 'saldo', 'kontostand'],
+  status: ['status', 'state'],
+  id: ['transaktions-id', 'transaction id', 'transaktionscode', 'transaction code', 'id'],
+};
+// A creditor id or a mandate reference is no transaction id ("ubiger" also
+// catches "Gläubiger" from a file in another code page, whose umlaut is lost).
+const CSVX_ID_AVOID = ['account', 'konto', 'händler', 'merchant', 'creditor', 'ubiger', 'mandat'];
+const STMT_SKIP_STATUS = /fail|declin|revert|cancel|abgelehnt|fehlgeschlagen|storn|rückerstattet|refund/i;
+
+// Column keywords of SumUp's invoice list, with the words that rule a header
+// out of the containing pass.
+const SUINV = {
+  number: [['rechnungsnummer', 'rechnungsnr', 'rechnung nr', 'invoice number', 'invoice no', 'nummer', 'number', 'nr.'], []],
+  amount: [['gesamtbetrag', 'betrag', 'gesamt', 'total', 'amount', 'summe', 'brutto'], ['netto', 'steuer', 'mwst.-betrag', 'offen']],
+  customer: [['kunde', 'kundenname', 'customer', 'empfänger', 'client', 'firma', 'name'], ['datei']],
+  date: [['rechnungsdatum', 'ausstellungsdatum', 'erstellt', 'issue date', 'datum', 'date'], ['fällig', 'due']],
+  due: [['fälligkeitsdatum', 'fällig', 'fälligkeit', 'zahlungsziel', 'due date', 'due'], []],
+  status: [['status', 'zustand', 'state'], []],
+};
+
+const STMT_CAP = 3000;
+
+/* ---------- CSV reading ---------- */
+
+// Splits CSV text into rows of trimmed cells. A quoted cell may hold the
+// separator, doubled quotes and line breaks; a text whose quotes never close
+// is read line by line instead, so one stray quote cannot swallow the file.
+function csvRows(text) {
+  text = String(text ?? '');
+  if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
+  const sep = csvSeparator(text);
+  return csvSplit(text, sep, true) || csvSplit(text, sep, false);
+}
+
+// ";" unless the first 30 lines hold more commas than semicolons.
+function csvSeparator(text) {
+  let end = -1;
+  for (let n = 0; n < 30; n++) {
+    end = text.indexOf('\n', end + 1);
+    if (end < 0) { end = text.length; break; }
+  }
+  let semis = 0, commas = 0;
+  for (let i = 0; i < end; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 59) semis++; else if (c === 44) commas++;
+  }
+  return semis >= commas ? ';' : ',';
+}
+
+// Rows with fewer than two cells are dropped. Returns null when quotes are
+// still open at the end and `multiline` is set.
+function csvSplit(text, sep, multiline) {
+  const n = text.length, rows = [];
+  let row = [], i = 0;
+  let ns = -1, nl = -1, nq = -1;
+  for (;;) {
+    if (ns < i) { ns = text.indexOf(sep, i); if (ns < 0) ns = n; }
+    if (nl < i) { nl = text.indexOf('\n', i); if (nl < 0) nl = n; }
+    if (nq < i) { nq = text.indexOf('"', i); if (nq < 0) nq = n; }
+    let end = ns < nl ? ns : nl, cell;
+    if (nq >= end) {
+      cell = text.slice(i, end);
+    } else {
+      // Quotes flip the flag wherever they stand; "" inside quotes is one quote.
+      cell = '';
+      let inq = false, j = i, from = i;
+      for (; j < n; j++) {
+        const c = text.charCodeAt(j);
+        if (c === 34) {
+          cell += text.slice(from, j);
+          if (inq && text.charCodeAt(j + 1) === 34) { cell += '"'; j++; } else inq = !inq;
+          from = j + 1;
+        } else if (c === 10) {
+          if (!inq || !multiline) break;
+          if (text.charCodeAt(j - 1) === 13) { cell += text.slice(from, j - 1); from = j; }
+        } else if (!inq && text[j] === sep) break;
+      }
+      if (inq && multiline && j >= n) return null;
+      cell += text.slice(from, j);
+      end = j;
+    }
+    row.push(cell.trim());
+    if (end >= n || text.charCodeAt(end) === 10) {
+      if (row.length > 1) rows.push(row);
+      if (end >= n) return rows;
+      row = [];
+    }
+    i = end + 1;
+  }
+}
+
+const PLAIN_NUMBER = /^-?\d+(?:\.\d+)?$/;
+
+// A German or English amount ("1.234,56", "1,234.56", "(12,00)", "EUR -7") in euros, or null.
+function csvAmount(cell) {
+  const s = String(cell ?? '').trim();
+  if (PLAIN_NUMBER.test(s)) return parseFloat(s) || 0;
+  const lead = s.slice(0, s.search(/[\d.,]|$/));
+  const neg = /^[-\u2212]/.test(s) || /[-\u2212]\s*$/.test(lead) ||
+    (s.startsWith('(') && s.endsWith(')')) || s.endsWith('-');
+  let t = s.replace(/[^\d.,]/g, '');
+  if (!t) return null;
+  const comma = t.lastIndexOf(','), point = t.lastIndexOf('.');
+  if (comma >= 0 && point >= 0) {
+    if (comma > point) t = t.replace(/\./g, '').replace(',', '.');
+    else t = t.replace(/,/g, '');
+  } else if (comma >= 0) {
+    t = (t.indexOf(',') === comma && t.length - comma <= 3) ? t.replace(',', '.') : t.replace(/,/g, '');
+  } else if (point >= 0 && t.indexOf('.') !== point) {
+    t = t.replace(/\./g, '');
+  }
+  const m = /^\d*(?:\.\d*)?/.exec(t)[0];
+  if (!/\d/.test(m)) return null;
+  const v = parseFloat(m);
+  return neg && v ? -v : v;
+}
+
+// A date cell as YYYY-MM-DD, or '' when it cannot be read.
+function csvDate(cell) {
+  const s = String(cell ?? '').trim();
+  if (/^\d{4}-\d{2}-\d{2}/.test(s)) return s.slice(0, 10);
+  const m = /^(\d{1,2})[./](\d{1,2})[./](\d{2,4})/.exec(s);
+  if (m) {
+    const y = m[3].length === 2 ? '20' + m[3] : m[3];
+    return y + '-' + m[2].padStart(2, '0') + '-' + m[1].padStart(2, '0');
+  }
+  // Other forms ("Jan 5, 2025", "5 January 2025") only with a four-digit year,
+  // so stray numbers and words are not taken for dates.
+  if (!/\d{4}/.test(s)) return '';
+  const t = new Date(s);
+  if (isNaN(t)) return '';
+  return String(t.getFullYear()).padStart(4, '0') + '-' +
+    String(t.getMonth() + 1).padStart(2, '0') + '-' + String(t.getDate()).padStart(2, '0');
+}
+
+// `word` occurs in `text` and is not part of a longer word or number.
+function hasToken(text, word) {
+  if (!word) return false;
+  const alnum = /[\p{L}\p{N}]/u, joiner = /[-/_.,]/;
+  const inside = (c, beyond) => c !== undefined && (alnum.test(c) || (joiner.test(c) && beyond !== undefined && alnum.test(beyond)));
+  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    const end = at + word.length;
+    if (!inside(text[at - 1], text[at - 2]) && !inside(text[end], text[end + 1])) return true;
+  }
+  return false;
+}
+
+// `word` stands in `text` with no letter or digit right before or after it.
+function isWord(text, word) {
+  const alnum = /[\p{L}\p{N}]/u;
+  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    const a = text[at - 1], z = text[at + word.length];
+    if (!(a && alnum.test(a)) && !(z && alnum.test(z))) return true;
+  }
+  return false;
+}
+
+// The column for a role: an exact header first (keyword order), else the
+// first header containing a keyword and none of the words to avoid.
+function csvCol(hdr, keys, avoid = [], whole = []) {
+  for (const k of keys) {
+    const c = hdr.indexOf(k);
+    if (c >= 0) return c;
+  }
+  for (const k of keys) {
+    const c = hdr.findIndex((h) => (whole.includes(k) ? isWord(h, k) : h.includes(k)) && !avoid.some((a) => h.includes(a)));
+    if (c >= 0) return c;
+  }
+  return -1;
+}
+
+/* ---------- statements ---------- */
+
+// Statement text -> bookings in file order (refs not yet prefixed by source).
+function parseStatement(text) {
+  const rows = csvRows(text);
+  const h = rows.slice(0, 40).findIndex((r) => r.some((c) => {
+    const l = c.toLowerCase();
+    return CSVX.amount.some((k) => l.startsWith(k));
+  }));
+  if (h < 0) return [];
+  const hdr = rows[h].map((c) => c.toLowerCase().trim());
+  const col = {
+    amount: csvCol(hdr, CSVX.amount, CSVX.skip),
+    date: csvCol(hdr, CSVX.date),
+    desc: csvCol(hdr, CSVX.desc),
+    ref: csvCol(hdr, CSVX.ref),
+    name: csvCol(hdr, CSVX.name, ['datei', 'file']),
+    bal: csvCol(hdr, CSVX.bal),
+    status: csvCol(hdr, CSVX.status),
+    id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
+  };
+  if (col.amount < 0) return [];
+  const cell = (r, c) => (c >= 0 && r[c] !== undefined ? r[c] : '');
+  const out = [];
+  for (let k = 0; h + 1 + k < rows.length; k++) {
+    const r = rows[h + 1 + k];
+    const amount = csvAmount(cell(r, col.amount));
+    if (!amount) continue;
+    if (col.status >= 0 && STMT_SKIP_STATUS.test(cell(r, col.status))) continue;
+    const date = csvDate(cell(r, col.date));
+    const name = cell(r, col.name);
+    const desc = cell(r, col.desc), ref = cell(r, col.ref);
+    let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
+    if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
+    const b = { date, amount, name, purpose };
+    if (col.bal >= 0) {
+      const bal = csvAmount(cell(r, col.bal));
+      if (bal !== null) b.balance = bal;
+    }
+    const id = cell(r, col.id);
+    b.ref = id || date + '|' + amount.toFixed(2) + '|' + name + '|' + purpose + '|' + k;
+    out.push(b);
+  }
+  return out;
+}
+
+// The file's text, or null when it cannot be read.
+async function readCsvFile(file) {
+  try { return await file.text(); } catch (e) { return null; }
+}
+
+function cents(v) { return Math.round(Number(v) * 100); }
+
+// The open invoices in stored order, with what matching compares.
+function openInvoices() {
+  const list = Array.isArray(S.invoices) ? S.invoices : [];
+  return list.filter((inv) => inv && inv.status === 'open').map((inv) => ({
+    inv,
+    num: String(inv.number ?? '').toLowerCase(),
+    cust: String(inv.customer ?? '').toLowerCase(),
+    cents: cents(gross(inv)),
+  }));
+}
+
+// The first open invoice that an income pays: by its number as a whole word
+// in the text, or by the same amount in cents and the customer's name.
+function matchInvoice(b, open) {
+  const text = (b.purpose + ' ' + b.name).toLowerCase();
+  const c = cents(b.amount);
+  return open.find((o) => (o.num && hasToken(text, o.num)) || (o.cust && o.cents === c && text.includes(o.cust)));
+}
+
+function byDateDesc(a, b) {
+  const x = String((a && a.date) || ''), y = String((b && b.date) || '');
+  if (x === y) return 0;
+  if (!x) return 1;
+  if (!y) return -1;
+  return x < y ? 1 : -1;
+}
+
+async function importStatement(file, src) {
+  const text = await readCsvFile(file);
+  if (text === null) return;
+  const parsed = parseStatement(text);
+  if (!parsed.length) { toast('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
+  if (!Array.isArray(S.statements)) S.statements = [];
+  const known = new Set(S.statements.map((b) => b && b.ref));
+  const open = openInvoices();
+  let dup = 0, paid = 0;
+  for (const b of parsed) {
+    b.ref = src + '|' + b.ref;
+    b.src = src;
+    if (known.has(b.ref)) { dup++; continue; }
+    const hit = b.amount > 0 && open.length ? matchInvoice(b, open) : undefined;
+    if (hit) {
+      const inv = hit.inv;
+      open.splice(open.indexOf(hit), 1);
+      inv.status = 'paid';
+      inv.paidAt = b.date || today();
+      b.matched = inv.number;
+      paid++;
+      if (typeof EDIT !== 'undefined' && EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
+    }
+    S.statements.push(b);
+  }
+  S.statements.sort(byDateDesc);
+  if (S.statements.length > STMT_CAP) S.statements.length = STMT_CAP;
+  save();
+  sound(paid ? 'money' : 'tap');
+  toast(src + ': ' + parsed.length + ' Buchungen gelesen' +
+    (dup ? ' · ' + dup + ' schon da' : '') +
+    (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : ''));
+  render();
+  renderNav();
+}
+
+function stmts(src) {
+  const list = Array.isArray(S.statements) ? S.statements : [];
+  return src ? list.filter((b) => b && b.src === src) : list;
+}
+
+// "2025-01-05" -> "05.01."
+function dayMonth(d) {
+  d = String(d || '');
+  return d.slice(8, 10) + '.' + d.slice(5, 7) + '.';
+}
+
+function stmtRow(b, showSrc = true) {
+  const a = Number(b.amount) || 0;
+  const title = b.name || b.purpose;
+  return '<div class="row strow">' +
+    '<span class="stdate">' + (b.date ? esc(dayMonth(b.date)) : '–') + '</span>' +
+    (showSrc ? '<span class="stsrc">' + esc(b.src) + '</span>' : '') +
+    '<div class="main"><div class="sttitle">' + esc(title) + '</div>' +
+    (b.name && b.purpose ? '<div class="sub">' + esc(b.purpose) + '</div>' : '') + '</div>' +
+    (b.matched ? '<span class="stmatch">' + esc(b.matched) + '</span>' : '') +
+    '<span class="num r stamt ' + (a >= 0 ? 'stin' : 'stout') + '">' + (a >= 0 ? '+ ' : '\u2212 ') + esc(eur(Math.abs(a))) + '</span>' +
+    '</div>';
+}
+
+function stmtBox(src, help) {
+  const list = stmts(src);
+  let html = '<label class="dropbox" data-drop="' + esc(src) + '">' +
+    '<span class="dbicon">' + ic('doc', 'width="18" height="18"') + '</span>' +
+    '<span class="dbtext"><b>CSV-Datei hier reinziehen</b><span>' + esc(help) + '</span></span>' +
+    '<span class="btn sm primary">CSV hochladen</span>' +
+    '<input type="file" hidden multiple accept=".csv,text/csv,text/plain" data-stmt="' + esc(src) + '">' +
+    '</label>';
+  if (!list.length) return html;
+  let inSum = 0, outSum = 0;
+  for (const b of list) {
+    const a = Number(b.amount) || 0;
+    if (a > 0) inSum += a; else outSum -= a;
+  }
+  const withBal = list.find((b) => typeof b.balance === 'number');
+  const fig = (label, value, cls = '') => '<div class="stfig"><span class="l">' + label + '</span><span class="v' + cls + '">' + value + '</span></div>';
+  html += '<div class="stfigs">' +
+    fig('BUCHUNGEN', list.length) +
+    fig('EINGÄNGE', esc(eur(inSum)), ' stin') +
+    fig('AUSGÄNGE', esc(eur(outSum))) +
+    (withBal ? fig('KONTOSTAND LAUT CSV', esc(eur(withBal.balance))) : '') +
+    '</div>';
+  return html + list.slice(0, 6).map((b) => stmtRow(b, false)).join('');
+}
+
+/* ---------- SumUp invoice list ---------- */
+
+function parseSumUpInvoices(text) {
+  const rows = csvRows(text);
+  const has = (r, keys) => r.some((c) => { const l = c.toLowerCase(); return keys.some((k) => l.includes(k)); });
+  const h = rows.slice(0, 30).findIndex((r) => has(r, SUINV.number[0]) && has(r, SUINV.amount[0]));
+  if (h < 0) return [];
+  const hdr = rows[h].map((c) => c.toLowerCase().trim());
+  const col = {};
+  for (const role in SUINV) col[role] = csvCol(hdr, SUINV[role][0], SUINV[role][1]);
+  if (col.number < 0 || col.amount < 0) return [];
+  const cell = (r, c) => (c >= 0 && r[c] !== undefined ? r[c] : '');
+  const out = [];
+  for (const r of rows.slice(h + 1)) {
+    const number = cell(r, col.number);
+    if (!number) continue;
+    const amount = csvAmount(cell(r, col.amount));
+    if (amount === null) continue;
+    const st = cell(r, col.status).toLowerCase();
+    if (/storn|cancel|void/.test(st)) continue;
+    let status = 'open';
+    if (!/unbezahlt|unpaid|offen|open|gesendet|sent/.test(st) && /bezahlt|paid|beglichen/.test(st)) status = 'paid';
+    if (/überfällig|overdue/.test(st)) status = 'overdue';
+    if (/entwurf|draft/.test(st)) status = 'draft';
+    out.push({
+      number, customer: cell(r, col.customer), amount,
+      date: csvDate(cell(r, col.date)), due: csvDate(cell(r, col.due)), status,
+    });
+  }
+  return out.sort(byDateDesc);
+}
+
+async function importSumUpInvoices(file) {
+  const text = await readCsvFile(file);
+  if (text === null) return;
+  const list = parseSumUpInvoices(text);
+  if (!list.length) { toast('Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren'); return; }
+  S.sumupInvoices = list;
+  save();
+  sound('tap');
+  toast(list.length + ' Rechnungen aus SumUp eingelesen');
+  render();
+}
+
+function sui() { return Array.isArray(S.sumupInvoices) ? S.sumupInvoices : []; }
+function suiLate(i) { return i.status === 'overdue' || (i.status === 'open' && !!i.due && i.due < today()); }
+function suiOpen(i) { return i.status === 'open' || i.status === 'overdue'; }
+
+function suiRow(i) {
+  const [cls, label] = suiLate(i) ? ['late', 'ÜBERFÄLLIG'] : i.status === 'paid' ? ['paid', 'BEZAHLT'] :
+    i.status === 'draft' ? ['draft', 'ENTWURF'] : ['open', 'OFFEN'];
+  return '<div class="row suirow">' +
+    '<div class="main"><b>' + esc(i.customer || 'Ohne Kunde') + '</b>' +
+    '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dayMonth(i.due)) : '') + '</div></div>' +
+    '<span class="num r">' + esc(eur(i.amount)) + '</span>' +
+    '<span class="pill ' + cls + '">' + label + '</span>' +
+    '</div>';
+}

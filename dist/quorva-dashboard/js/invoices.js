@@ -1,0 +1,531 @@
+/* Invoices: the invoice book (list, editor, numbering, status), the printable
+   A4 document, mail sending, the CSV export for the tax adviser, file
+   downloads and the company card of the settings view. */
+
+const CATS = ['Videoproduktion', 'Multicam DJ Set', 'Models', 'Software & KI', 'Technikverleih', 'Shop (SumUp)', 'Sonstiges'];
+
+// List filter key -> display class it keeps.
+const INV_FILTERS = [['alle', 'Alle', ''], ['offen', 'Offen', 'open'], ['ueberfaellig', 'Überfällig', 'late'],
+  ['bezahlt', 'Bezahlt', 'paid'], ['entwurf', 'Entwürfe', 'draft']];
+
+let FILTER = 'alle';
+let EDIT = null;
+
+const INV_DEL_LABEL = 'Löschen';
+const INV_DEL_ARMED = 'Wirklich löschen? Nochmal klicken';
+const INV_DEL_MS = 4000;
+
+// Stored invoices, skipping entries that are no records (hand-edited storage).
+function invoicesAll() { return Array.isArray(S.invoices) ? S.invoices.filter((x) => x && typeof x === 'object') : []; }
+function findInvoice(id) { return invoicesAll().find((inv) => inv.id === id); }
+function invStored(inv) { return !!inv && invoicesAll().some((x) => x.id === inv.id); }
+function invNum(v) { const n = Number(v); return Number.isFinite(n) ? n : 0; }
+function invBlankItem() { return { desc: '', qty: 1, price: 0 }; }
+function invYear() { return new Date().getFullYear(); }
+
+// "YYYY-MM-DD" -> "DD.MM.YYYY"; read from the text so no time zone shifts the day.
+function invDate(s) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(s || '');
+  return m ? `${m[3]}.${m[2]}.${m[1]}` : (s || '');
+}
+
+function net(inv) {
+  return ((inv && inv.items) || []).reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0);
+}
+
+// Net plus 19 % VAT to the cent; Math.round sends an exact half up.
+function gross(inv) {
+  return Math.round(net(inv) * 1.19 * 100) / 100;
+}
+
+function isLate(inv) {
+  return inv.status === 'open' && !!inv.due && inv.due < today();
+}
+
+function stat(inv) {
+  if (inv.status === 'paid') return ['paid', 'Bezahlt'];
+  if (inv.status === 'draft') return ['draft', 'Entwurf'];
+  if (isLate(inv)) return ['late', 'Überfällig'];
+  return ['open', 'Offen'];
+}
+
+function pill(inv) {
+  const [cls, label] = stat(inv);
+  return `<span class="pill ${cls}">${label}</span>`;
+}
+
+// "RE-" + year + "-" + the next running number, at least four digits. Every
+// digit after the year's prefix counts, so numbering goes on past 9999.
+function nextNumber() {
+  const prefix = `RE-${invYear()}-`;
+  let n = 0;
+  for (const inv of invoicesAll()) {
+    const num = String((inv && inv.number) ?? '');
+    if (!num.startsWith(prefix)) continue;
+    const rest = num.slice(prefix.length);
+    if (/^\d+$/.test(rest)) n = Math.max(n, Number(rest));
+  }
+  return prefix + String(n + 1).padStart(4, '0');
+}
+
+// A random UUID; where the web view offers randomUUID only to secure
+// contexts, one is built from getRandomValues, which it always has.
+function invUUID() {
+  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  const b = crypto.getRandomValues(new Uint8Array(16));
+  b[6] = (b[6] & 0x0f) | 0x40;
+  b[8] = (b[8] & 0x3f) | 0x80;
+  const h = Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
+  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
+}
+
+function blankInvoice() {
+  return {
+    id: invUUID(),
+    number: nextNumber(),
+    customer: '',
+    email: '',
+    date: today(),
+    due: today(),
+    category: CATS[0],
+    items: [invBlankItem()],
+    status: 'draft',
+    note: S.company.message,
+  };
+}
+
+// Stores a copy, so later typing stays in the editor until the next save.
+function storeEdit() {
+  if (!Array.isArray(S.invoices)) S.invoices = [];
+  const copy = structuredClone(EDIT);
+  const at = S.invoices.findIndex((inv) => inv && inv.id === copy.id);
+  if (at >= 0) S.invoices[at] = copy; else S.invoices.push(copy);
+  save();
+}
+
+/* ---------- view ---------- */
+
+function invoiceKpis() {
+  const year = String(invYear());
+  const all = invoicesAll();
+  const written = all.filter((inv) => String(inv.date || '').startsWith(year)).length;
+  const open = all.filter((inv) => inv.status === 'open' && !isLate(inv)).reduce((s, inv) => s + gross(inv), 0);
+  const late = all.filter(isLate).reduce((s, inv) => s + gross(inv), 0);
+  return '<div class="grid g4 invkpis">' +
+    kpi('Geschrieben ' + year, String(written), '', '#fff', 'doc') +
+    kpi('Bezahlt ' + year, eur(invPaidIn(invYear())), '', 'var(--green)', 'check') +
+    kpi('Offen', eur(open), '', 'var(--amber)', 'clock') +
+    kpi('Überfällig', eur(late), '', 'var(--red)', 'alert') +
+    '</div>';
+}
+
+// The year's paid gross; the revenue rules supply `revenue` when they are loaded.
+function invPaidIn(year) {
+  if (typeof revenue === 'function') return revenue(year);
+  return invoicesAll().filter((inv) => inv.status === 'paid' && String(inv.paidAt || inv.date || '').slice(0, 4) === String(year))
+    .reduce((s, inv) => s + gross(inv), 0);
+}
+
+function byNumberDesc(a, b) {
+  const x = String(a.number ?? ''), y = String(b.number ?? '');
+  if (!x || !y) return (x ? 0 : 1) - (y ? 0 : 1);
+  return y.localeCompare(x, 'de');
+}
+
+function invEmptyCard(title, text) {
+  return '<div class="card"><div class="empty">' + ic('doc', 'width="28" height="28" style="color:var(--purple)"') +
+    '<b>' + title + '</b>' + text + '</div></div>';
+}
+
+function invoiceList() {
+  const want = (INV_FILTERS.find((f) => f[0] === FILTER) || INV_FILTERS[0])[2];
+  const rows = invoicesAll().slice().sort(byNumberDesc).filter((inv) => !want || stat(inv)[0] === want);
+  if (!rows.length) {
+    return invEmptyCard('Noch keine Rechnungen', 'Rechts die erste ausfüllen.');
+  }
+  const sel = EDIT ? EDIT.id : null;
+  const body = rows.map((inv) => `<tr class="click${inv.id === sel ? ' sel' : ''}" data-edit="${esc(inv.id)}">` +
+    `<td>${esc(inv.number)}</td>` +
+    `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
+    `<td>${esc(inv.category)}</td>` +
+    `<td>${esc(invDate(inv.date))}</td>` +
+    `<td class="r num">${eur(gross(inv))}</td>` +
+    `<td>${pill(inv)}</td></tr>`).join('');
+  return '<div class="card"><table class="invtable"><thead><tr><th>Nr.</th><th>Kunde</th><th>Leistung</th><th>Datum</th>' +
+    '<th class="r">Betrag</th><th>Status</th></tr></thead><tbody>' + body + '</tbody></table></div>';
+}
+
+function pageRechnungen() {
+  if (!EDIT && !invoicesAll().length) EDIT = blankInvoice();
+  const year = invYear();
+  const seg = '<div class="seg">' + INV_FILTERS.map(([key, label]) =>
+    `<button type="button" data-filter="${key}"${FILTER === key ? ' class="on"' : ''}>${label}</button>`).join('') + '</div>';
+  const right = seg + `<button type="button" class="btn magic" data-act="newInvoice">${ic('spark')}Neue Rechnung</button>`;
+  const side = EDIT ? editor() : invEmptyCard('Rechnung auswählen', 'oder „Neue Rechnung“ klicken.');
+  return head('Alle Rechnungen · ' + year, '.rechnungen', right) + invoiceKpis() +
+    '<div class="invcols">' + invoiceList() + side + '</div>';
+}
+
+function invCustomers() {
+  const seen = new Set();
+  for (const inv of invoicesAll()) if (inv.customer) seen.add(String(inv.customer));
+  return [...seen];
+}
+
+function invItemRow(it, i) {
+  return `<div class="items">` +
+    `<input class="in" data-it="${i}" data-k="desc" value="${esc(it.desc)}" placeholder="z. B. Multicam-Produktion DJ Live Set">` +
+    `<input class="in" type="number" min="0" step="0.5" data-it="${i}" data-k="qty" value="${esc(it.qty)}">` +
+    `<input class="in" type="number" step="0.01" data-it="${i}" data-k="price" value="${esc(it.price)}" placeholder="Einzelpreis">` +
+    `<span class="lt r num">${eur(invNum(it.qty) * invNum(it.price))}</span>` +
+    `<button type="button" class="iconbtn ix" data-act="delItem" data-k="${i}" aria-label="Position löschen">${ic('x')}</button>` +
+    `</div>`;
+}
+
+function invTotals(inv) {
+  const n = net(inv), g = gross(inv);
+  return '<div class="totals">' +
+    `<div><span>Netto</span><span class="num" data-tot="net">${eur(n)}</span></div>` +
+    `<div><span>USt. 19 %</span><span class="num" data-tot="vat">${eur(g - n)}</span></div>` +
+    `<div class="g"><span>Gesamt</span><span class="num" data-tot="gross">${eur(g)}</span></div></div>`;
+}
+
+function editor() {
+  const inv = EDIT;
+  const stored = invStored(inv);
+  const field = (key, attrs = '') => `<input class="in" data-f="${key}" value="${esc(inv[key])}"${attrs}>`;
+  const cats = CATS.map((c) => `<option${c === inv.category ? ' selected' : ''}>${esc(c)}</option>`).join('');
+  const custs = invCustomers().map((c) => `<option value="${esc(c)}"></option>`).join('');
+  return '<div class="card" id="editor">' +
+    `<div class="ch">${ic('plus')}<span>${stored ? 'Rechnung ' + esc(inv.number) : 'Neue Rechnung'}</span><span class="sp"></span>${pill(inv)}</div>` +
+    '<label class="f">Kunde</label>' + field('customer', ' list="custs" placeholder="Name oder Firma"') +
+    `<datalist id="custs">${custs}</datalist>` +
+    '<label class="f">E-Mail des Kunden</label>' + field('email', ' type="email" placeholder="kunde@beispiel.de"') +
+    '<div class="inv3">' +
+    '<div><label class="f">Nr.</label>' + field('number') + '</div>' +
+    '<div><label class="f">Datum</label>' + field('date', ' type="date"') + '</div>' +
+    '<div><label class="f">Fällig</label>' + field('due', ' type="date"') + '</div></div>' +
+    `<label class="f">Bereich</label><select class="in" data-f="category">${cats}</select>` +
+    '<label class="f">Leistungen</label>' + (inv.items || []).map(invItemRow).join('') +
+    '<button type="button" class="link addit" data-act="addItem">+ Position hinzufügen</button>' +
+    invTotals(inv) +
+    `<label class="f">Nachricht an den Kunden</label><textarea class="in" rows="3" data-f="note">${esc(inv.note)}</textarea>` +
+    '<div class="invbtns">' +
+    '<button type="button" class="btn" data-act="saveDraft">Entwurf</button>' +
+    '<button type="button" class="btn" data-act="pdf">PDF</button>' +
+    (inv.status === 'open' ? `<button type="button" class="btn paidbtn" data-act="markPaid" data-id="${esc(inv.id)}">Als bezahlt</button>` : '') +
+    '<span class="sp"></span>' +
+    `<button type="button" class="btn magic" data-act="send">${ic('spark')}Senden</button></div>` +
+    (stored ? '<div class="invlinks"><button type="button" class="link" data-act="dup">Duplizieren</button>' +
+      `<button type="button" class="link dellink" data-act="del">${INV_DEL_LABEL}</button></div>` : '') +
+    '</div>';
+}
+
+/* ---------- typing (no redraw, so focus and caret stay) ---------- */
+
+function editField(el) {
+  if (!EDIT) return;
+  EDIT[el.dataset.f] = el.value;
+}
+
+function itemField(el) {
+  if (!EDIT) return;
+  const i = Number(el.dataset.it), key = el.dataset.k;
+  const it = EDIT.items && EDIT.items[i];
+  if (!it) return;
+  it[key] = key === 'desc' ? el.value : invNum(el.value);
+  const box = document.getElementById('editor');
+  if (!box) return;
+  const lt = box.querySelectorAll('.lt')[i];
+  if (lt) lt.textContent = eur(invNum(it.qty) * invNum(it.price));
+  const n = net(EDIT), g = gross(EDIT);
+  for (const [k, v] of [['net', n], ['vat', g - n], ['gross', g]]) {
+    const t = box.querySelector(`[data-tot="${k}"]`);
+    if (t) t.textContent = eur(v);
+  }
+}
+
+function companyField(el) {
+  S.company[el.dataset.co] = el.value;
+  save();
+}
+
+/* ---------- actions ---------- */
+
+// Shows the invoice view: by route change from elsewhere, else by a redraw.
+function showInvoices() {
+  if (route().page !== 'rechnungen') go('#rechnungen'); else render();
+}
+
+function newInvoice() {
+  EDIT = blankInvoice();
+  sound('magic');
+  showInvoices();
+  setTimeout(() => {
+    const f = document.querySelector('[data-f="customer"]');
+    if (f) f.focus();
+  }, 50);
+}
+
+function addItem() {
+  EDIT.items.push(invBlankItem());
+  render();
+}
+
+function delItem(k) {
+  EDIT.items.splice(Number(k), 1);
+  if (!EDIT.items.length) EDIT.items.push(invBlankItem());
+  render();
+}
+
+function saveDraft() {
+  if (EDIT.status !== 'paid' && EDIT.status !== 'open') EDIT.status = 'draft';
+  storeEdit();
+  sound('tap');
+  toast('Gespeichert');
+  render();
+}
+
+function markPaid(id) {
+  const inv = findInvoice(id);
+  if (!inv) return;
+  inv.status = 'paid';
+  inv.paidAt = today();
+  if (EDIT && EDIT.id === id) EDIT = structuredClone(inv);
+  save();
+  sound('money');
+  toast('Als bezahlt markiert');
+  render();
+  renderNav();
+}
+
+function dupInvoice() {
+  const copy = structuredClone(EDIT);
+  delete copy.paidAt;
+  copy.id = invUUID();
+  copy.number = nextNumber();
+  copy.status = 'draft';
+  copy.date = today();
+  copy.due = today();
+  EDIT = copy;
+  render();
+}
+
+// First click arms the link for 4 s; a click while armed deletes.
+function delInvoiceClick(el) {
+  if (el.dataset.armed !== '1') {
+    el.dataset.armed = '1';
+    el.textContent = INV_DEL_ARMED;
+    setTimeout(() => {
+      if (el.isConnected) { delete el.dataset.armed; el.textContent = INV_DEL_LABEL; }
+    }, INV_DEL_MS);
+    return;
+  }
+  const id = EDIT && EDIT.id;
+  S.invoices = invoicesAll().filter((inv) => inv.id !== id);
+  EDIT = null;
+  save();
+  toast('Gelöscht');
+  render();
+}
+
+function invMailBody(inv) {
+  const lines = [String(inv.note ?? ''), '', 'Rechnung ' + inv.number + ' über ' + eur(gross(inv))];
+  if (S.company.iban) lines.push('IBAN: ' + S.company.iban);
+  lines.push('', 'Viele Grüße', String(S.profile.name ?? ''), 'Velmora');
+  return lines.join('\n');
+}
+
+function invMailto(inv) {
+  const subject = 'Rechnung ' + inv.number + ' · Velmora';
+  return 'mailto:' + encodeURIComponent(inv.email ?? '') + '?subject=' + encodeURIComponent(subject) +
+    '&body=' + encodeURIComponent(invMailBody(inv));
+}
+
+// The web view hands a mailto: address to the system's mail program.
+function invOpenMail(url) { location.href = url; }
+
+function sendInvoice() {
+  if (!EDIT.customer) { toast('Bitte Kunden eintragen'); return; }
+  if (EDIT.status !== 'open' && EDIT.status !== 'paid') EDIT.status = 'open';
+  storeEdit();
+  sound('success');
+  openPDF(EDIT);
+  invOpenMail(invMailto(EDIT));
+  toast('Mail geöffnet – PDF sichern & anhängen');
+  render();
+}
+
+Object.assign(ACTIONS, {
+  newInvoice: () => newInvoice(),
+  addItem: () => addItem(),
+  delItem: (el) => delItem(el.dataset.k),
+  saveDraft: () => saveDraft(),
+  pdf: () => openPDF(EDIT),
+  send: () => sendInvoice(),
+  markPaid: (el) => markPaid(el.dataset.id),
+  dup: () => dupInvoice(),
+  del: (el) => delInvoiceClick(el),
+  exportCSV: () => exportCSV(),
+});
+
+/* ---------- printable document and preview ---------- */
+
+// The top bar's word mark, as an absolute address so the preview frame finds it.
+function invWordMark() {
+  const img = document.querySelector('.top .logo');
+  return (img && img.src) || '../assets/logo-word-white.png';
+}
+
+function invCompanyLine(c, keys) { return keys.map((k) => esc(c[k])).join(' · '); }
+
+function invPayLine(inv, c) {
+  let s = 'Bitte überweisen Sie ' + eur(gross(inv)) + ' unter Angabe der Rechnungsnummer ' + esc(inv.number);
+  if (c.iban) {
+    s += ' auf IBAN ' + esc(c.iban);
+    if (c.bic) s += ' · BIC ' + esc(c.bic);
+    if (c.bank) s += ' (' + esc(c.bank) + ')';
+  }
+  return s + '.';
+}
+
+function invTaxLine(c) {
+  return (c.tax ? 'St.-Nr. ' + esc(c.tax) : '') + (c.vat ? ' · USt-IdNr. ' + esc(c.vat) : '');
+}
+
+const INVOICE_CSS = `@page{size:A4;margin:0}
+*{box-sizing:border-box}
+html,body{margin:0}
+body{font-size:12px;font-family:"Helvetica Neue",Helvetica,Arial,sans-serif;color:#181818;min-height:100vh;-webkit-print-color-adjust:exact;print-color-adjust:exact}
+.band{background:#181818;color:#fff;padding:34px 48px;display:flex;justify-content:space-between;align-items:flex-end}
+.band img{height:16px;display:block}
+.band .t{font-family:"Unbounded",sans-serif;font-weight:800;font-size:22px;letter-spacing:.02em}
+.content{padding:36px 48px}
+.addr{display:flex;justify-content:space-between;margin-bottom:34px}
+.small{font-size:10px;color:#666}
+.meta{text-align:right}
+table{width:100%;border-collapse:collapse;margin-top:10px}
+th{text-align:left;font-weight:600;font-size:11px;padding:8px 0;border-bottom:1px solid #ddd}
+td{padding:8px 0;border-bottom:1px solid #eee}
+th+th,td+td{padding-left:12px}
+.r{text-align:right}
+.tot{width:260px;margin:16px 0 0 auto}
+.tot div{display:flex;justify-content:space-between;padding:3px 0}
+.tot .g{font-weight:700;font-size:15px;border-top:2px solid #181818;margin-top:6px;padding-top:8px}
+.note{margin-top:30px;padding:14px 16px;background:#f4f2f9;border-left:3px solid #8567ab;border-radius:6px}
+.pay{margin-top:22px}
+.foot{position:fixed;left:0;right:0;bottom:0;padding:16px 48px;border-top:1px solid #eee;color:#666;font-size:9px;display:flex;justify-content:space-between}`;
+
+function invoiceHTML(inv) {
+  const c = S.company;
+  const n = net(inv), g = gross(inv);
+  const rows = (inv.items || []).map((it) => `<tr><td>${esc(it.desc)}</td><td class="r">${esc(it.qty)}</td>` +
+    `<td class="r">${eur(invNum(it.price))}</td><td class="r">${eur(invNum(it.qty) * invNum(it.price))}</td></tr>`).join('');
+  const note = inv.note ? `<div class="note">${esc(inv.note).replace(/\n/g, '<br>')}</div>` : '';
+  return '<!doctype html><html lang="de"><head><meta charset="utf-8">' +
+    `<title>${esc(inv.number)} · Velmora</title><style>${INVOICE_CSS}</style></head><body>` +
+    `<div class="band"><img src="${esc(invWordMark())}" alt="Velmora"><div class="t">RECHNUNG</div></div>` +
+    '<div class="content"><div class="addr">' +
+    `<div><div class="small">${invCompanyLine(c, ['name', 'street', 'city'])}</div><br>` +
+    `<b>${esc(inv.customer)}</b><br>${esc(inv.email)}</div>` +
+    `<div class="meta">Rechnungsnr. <b>${esc(inv.number)}</b><br>Datum ${esc(invDate(inv.date))}<br>` +
+    `Fällig ${inv.due ? esc(invDate(inv.due)) : 'sofort'}</div></div>` +
+    '<table><thead><tr><th>Leistung</th><th class="r">Menge</th><th class="r">Einzelpreis</th><th class="r">Summe</th></tr></thead>' +
+    `<tbody>${rows}</tbody></table>` +
+    `<div class="tot"><div><span>Netto</span><span>${eur(n)}</span></div>` +
+    `<div><span>USt. 19 %</span><span>${eur(g - n)}</span></div>` +
+    `<div class="g"><span>Gesamt</span><span>${eur(g)}</span></div></div>` +
+    note +
+    `<div class="pay small">${invPayLine(inv, c)}</div></div>` +
+    `<div class="foot"><span>${invCompanyLine(c, ['name', 'street', 'city', 'email'])}</span><span>${invTaxLine(c)}</span></div>` +
+    '</body></html>';
+}
+
+function openPDF(inv) {
+  const ov = document.createElement('div');
+  ov.className = 'ov invpreview';
+  ov.setAttribute('role', 'dialog');
+  ov.setAttribute('aria-label', 'Rechnungsvorschau');
+  const frame = document.createElement('iframe');
+  frame.title = 'Rechnung ' + inv.number;
+  frame.srcdoc = invoiceHTML(inv);
+  const bar = document.createElement('div');
+  bar.className = 'bar';
+  const print = document.createElement('button');
+  print.type = 'button';
+  print.className = 'btn primary';
+  print.textContent = 'Drucken / als PDF sichern';
+  const close = document.createElement('button');
+  close.type = 'button';
+  close.className = 'btn';
+  close.textContent = 'Schließen';
+  bar.append(print, close);
+  ov.append(frame, bar);
+  ov.addEventListener('click', (e) => { if (e.target === ov) ov.remove(); });
+  close.addEventListener('click', () => ov.remove());
+  print.addEventListener('click', () => {
+    try { frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toast('Drucken geht hier nicht – im Browser öffnen'); }
+  });
+  document.body.appendChild(ov);
+}
+
+/* ---------- CSV for the tax adviser, downloads ---------- */
+
+// Two decimals with a point; an amount that rounds to zero never shows "-0.00".
+function invCsvAmount(v) {
+  const s = v.toFixed(2);
+  return Number(s) === 0 ? '0.00' : s;
+}
+
+function invCsvField(v) { return '"' + String(v ?? '').replace(/"/g, '""') + '"'; }
+
+function invoicesCSV() {
+  const cols = ['Nr', 'Kunde', 'Bereich', 'Datum', 'Fällig', 'Status', 'Netto', 'USt', 'Brutto', 'Bezahlt am'];
+  const rows = invoicesAll().map((inv) => {
+    const n = net(inv), g = gross(inv);
+    return [inv.number, inv.customer, inv.category, inv.date, inv.due, stat(inv)[1],
+      invCsvAmount(n), invCsvAmount(g - n), invCsvAmount(g), inv.paidAt];
+  });
+  return '\uFEFF' + [cols, ...rows].map((r) => r.map(invCsvField).join(';')).join('\n');
+}
+
+function exportCSV() {
+  download(new Blob([invoicesCSV()], { type: 'text/csv' }), 'Velmora-Rechnungen-' + today() + '.csv');
+}
+
+// Offers `data` (a Blob; text is wrapped with `type`) as the file `name`.
+function download(data, name, type = 'text/plain') {
+  const blob = data instanceof Blob ? data : new Blob([data], { type });
+  const url = URL.createObjectURL(blob);
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  a.style.display = 'none';
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+
+/* ---------- company card (settings view) ---------- */
+
+const INV_COMPANY_FIELDS = [
+  [['name', 'Firma']],
+  [['street', 'Straße'], ['city', 'PLZ & Ort']],
+  [['email', 'E-Mail']],
+  [['tax', 'Steuernummer'], ['vat', 'USt-IdNr.', 'DE…']],
+  [['bank', 'Bank', 'z. B. Revolut Business'], ['bic', 'BIC']],
+  [['iban', 'IBAN', 'DE…']],
+];
+
+function companyCard() {
+  const c = S.company;
+  const input = ([key, label, ph]) => `<label class="f">${esc(label)}</label>` +
+    `<input class="in" data-co="${key}" value="${esc(c[key])}"${ph ? ` placeholder="${esc(ph)}"` : ''}>`;
+  const rows = INV_COMPANY_FIELDS.map((row) => row.length === 1 ? input(row[0])
+    : '<div class="grid g2 corow">' + row.map((f) => '<div>' + input(f) + '</div>').join('') + '</div>').join('');
+  return `<div class="card cocard"><div class="ch">${ic('doc')}Firma &amp; Rechnungen</div>` + rows +
+    '<label class="f">Standard-Nachricht auf Rechnungen</label>' +
+    `<textarea class="in" rows="3" data-co="message">${esc(c.message)}</textarea>` +
+    '<p class="cohint">Pflichtangaben bitte vom Steuerberater gegenchecken lassen.</p></div>';
+}

@@ -1,0 +1,354 @@
+/* Sidebar: the five link lists, the profile block and the crumb; folding,
+   reordering by drag, and the quick-start list with its add form. */
+
+// ---- Outside addresses (build settings; keep in one place) ----------------
+const NAV_ADDR = {
+  chatgpt: 'https://chatgpt.com/',
+  claude: 'https://claude.ai/',
+  dropbox: 'https://www.dropbox.com/home',
+  spotify: 'https://open.spotify.com/',
+  icloudMail: 'https://www.icloud.com/mail',
+  icloudCalendar: 'https://www.icloud.com/calendar',
+  icloudNotes: 'https://www.icloud.com/notes',
+  sumup: 'https://me.sumup.com/',
+  revolut: 'https://business.revolut.com/',
+  appleMusic: 'https://music.apple.com/',
+  grok: 'https://grok.com/',
+};
+// ----------------------------------------------------------------------------
+
+// The outside web apps: [name, address].
+const WEBAPPS = [
+  ['ChatGPT', NAV_ADDR.chatgpt],
+  ['Claude', NAV_ADDR.claude],
+  ['Dropbox', NAV_ADDR.dropbox],
+  ['Spotify', NAV_ADDR.spotify],
+  ['iCloud Mail', NAV_ADDR.icloudMail],
+  ['iCloud Kalender', NAV_ADDR.icloudCalendar],
+  ['iCloud Notizen', NAV_ADDR.icloudNotes],
+  ['SumUp', NAV_ADDR.sumup],
+  ['Revolut Business', NAV_ADDR.revolut],
+  ['Lagerhain', LH],
+  ['Velmora', COMPANY_SITE],
+  ['Apple Music', NAV_ADDR.appleMusic],
+];
+
+// Offered by the add form, never a default; its entries were once removed.
+const QUICK_EXTRAS = [['Grok', NAV_ADDR.grok]];
+
+// Id of a default web app: lower case, every run of other characters than
+// ASCII letters, digits and "_" becomes one "-".
+function webAppId(name) {
+  return String(name).toLowerCase().replace(/[^a-z0-9_]+/g, '-');
+}
+
+const QUICK_DEFAULT = WEBAPPS.slice(0, 6).map(([name, url]) => ({ id: webAppId(name), name, url }));
+
+const DRAG_TITLE = 'Gedrückt halten und ziehen zum Verschieben';
+
+// The link being dragged in one of the reorderable lists, or null.
+let DRAG = null;
+
+function hostOf(url) {
+  try { return new URL(url).hostname; } catch (e) { return url; }
+}
+
+// The domain goes in as given: the service expects it unencoded.
+function fav(domain) {
+  return FAVICON_SERVICE + '?domain=' + domain + '&sz=64';
+}
+
+// A scheme is one or more letters and a colon; without one it is a web address.
+function withScheme(url) {
+  return /^[a-z]+:/i.test(url) ? url : 'https://' + url;
+}
+
+// Only http(s) addresses become clickable: "javascript:", "data:" and the like
+// would run or open something other than a web page.
+function isWebAddress(url) {
+  try { return /^https?:$/.test(new URL(url).protocol); } catch (e) { return false; }
+}
+
+// Rows (or entries) in the saved order of `key`; saved ids that no longer exist
+// are skipped, rows without a saved place follow in list order.
+function orderBy(key, list, idOf) {
+  const saved = S.order && Array.isArray(S.order[key]) ? S.order[key] : [];
+  const byId = new Map();
+  for (const row of list) if (!byId.has(idOf(row))) byId.set(idOf(row), row);
+  const out = [];
+  const taken = new Set();
+  for (const id of saved) {
+    if (byId.has(id) && !taken.has(id)) { out.push(byId.get(id)); taken.add(id); }
+  }
+  for (const row of list) if (!taken.has(idOf(row))) out.push(row);
+  return out;
+}
+
+function ordered(key, list) {
+  return orderBy(key, list, (row) => row[0]);
+}
+
+function quickList() {
+  if (!Array.isArray(S.quick)) S.quick = QUICK_DEFAULT.map((e) => ({ ...e }));
+  if (!S.noGrok) {
+    const host = hostOf(QUICK_EXTRAS[0][1]);
+    S.quick = S.quick.filter((e) => !String((e && e.url) || '').includes(host));
+    S.noGrok = true;
+    save();
+  }
+  return orderBy('quick', S.quick.filter((e) => e && typeof e === 'object'), (e) => e.id);
+}
+
+// Up to two upper-case initials; an empty name falls back to "VX".
+function initials(name) {
+  const letters = String(name || 'VX').split(/\s+/).map((part) => Array.from(part)[0] || '').join('');
+  return Array.from(letters).slice(0, 2).join('').toUpperCase();
+}
+
+// Data of the catalogue and the jobs, read only when their scripts are there.
+function navAppRows() { return typeof WEBQUORVAS !== 'undefined' && Array.isArray(WEBQUORVAS) ? WEBQUORVAS : []; }
+function navDownloads() { return typeof DOWNLOADS !== 'undefined' && Array.isArray(DOWNLOADS) ? DOWNLOADS : []; }
+function navTools() { return typeof TOOLS !== 'undefined' && Array.isArray(TOOLS) ? TOOLS : []; }
+
+function openJobs() {
+  if (typeof JOBS === 'undefined' || !Array.isArray(JOBS)) return 0;
+  return JOBS.filter((job) => !jTaken(job)).length;
+}
+
+function navCrumb(r) {
+  if (r.page === 'tool') {
+    const row = ALLTOOLS().find((t) => t[0] === r.arg);
+    return row ? row[1] : 'Tool';
+  }
+  const page = PAGES.find((p) => p[0] === r.page);
+  if (page) return page[1];
+  if (r.page === 'einstellungen') return 'Einstellungen';
+  return r.page === 'suche' ? 'Suche' : '';
+}
+
+function navIcon(row) {
+  if (typeof quorvaIcon === 'function') return quorvaIcon(row);
+  return '<span class="wi">' + ic(row[3] || 'grid') + '</span>';
+}
+
+function navDownloadURL(file) {
+  return typeof dlURL === 'function' ? dlURL(file) : LH + 'downloads/' + encodeURIComponent(file);
+}
+
+function navDownloadIcon(row) {
+  const local = typeof WICON !== 'undefined' && WICON ? WICON[row[0] + '.png'] : '';
+  return local || LH + 'assets/icons/' + (row[5] || row[0] + '.png');
+}
+
+function dlGlyph() {
+  return '<span class="dlic">' + ic('download', 'width="12" height="12"') + '</span>';
+}
+
+function toolLink(id, label, inner, r, draggable) {
+  const on = r.page === 'tool' && r.arg === id ? ' class="on"' : '';
+  const drag = draggable ? ' draggable="true" title="' + DRAG_TITLE + '"' : ' draggable="false"';
+  return '<a href="#tool/' + esc(encodeURIComponent(id)) + '" data-id="' + esc(id) + '"' + drag + on + '>' +
+    inner + '<span class="nl">' + esc(label) + '</span></a>';
+}
+
+function navPagesHTML(r, jobs) {
+  return ordered('pages', PAGES).map(([id, title, glyph]) => {
+    const cnt = id === 'jobs' && jobs ? '<span class="cnt">' + jobs + '</span>' : '';
+    return '<a href="#' + esc(id) + '" draggable="true" data-id="' + esc(id) + '" title="' + DRAG_TITLE + '"' +
+      (r.page === id ? ' class="on"' : '') + '>' + ic(glyph) + '<span class="nl">' + esc(title) + '</span>' + cnt + '</a>';
+  }).join('');
+}
+
+function navWebappsHTML(r) {
+  const apps = ordered('webapps', navAppRows().filter((row) => !row[8])).map((row) => {
+    if (row[2]) return toolLink(row[0], row[1], navIcon(row), r, true);
+    return '<a href="' + esc(macZip(row)) + '" download draggable="true" data-id="' + esc(row[0]) + '"' +
+      ' title="Nur als macOS-App: herunterladen">' + navIcon(row) + '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>';
+  }).join('');
+  const downloads = navDownloads().map((row) =>
+    '<a href="' + esc(navDownloadURL(row[4])) + '" download draggable="false" title="Herunterladen: ' + esc(row[1]) + '">' +
+    '<span class="wi wlocal"><img src="' + esc(navDownloadIcon(row)) + '" alt=""></span>' +
+    '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>').join('');
+  return apps + '<div class="navsub">PLUG-INS · DOWNLOADS</div>' + downloads;
+}
+
+// The remove button sits beside the link, not in it, so its click can never
+// count as a click on the link (the desktop window opens links from a
+// document-level listener).
+function navQuickHTML() {
+  return quickList().map((e) => {
+    const url = String(e.url || '');
+    const name = String(e.name || '');
+    const target = isWebAddress(url)
+      ? ' href="' + esc(url) + '" target="_blank" rel="noopener"'
+      : ' class="qoff" title="Keine Web-Adresse: ' + esc(url) + '"';
+    return '<div class="qrow" draggable="true" data-id="' + esc(e.id) + '" title="' + DRAG_TITLE + '">' +
+      '<a' + target + ' draggable="false">' +
+      '<span class="qi"><img src="' + esc(fav(hostOf(url))) + '" alt="" draggable="false" data-c="' + esc(Array.from(name)[0] || '') + '"></span>' +
+      '<span class="nl">' + esc(name) + '</span></a>' +
+      '<button class="qx" type="button" data-qdel="' + esc(e.id) + '" aria-label="' + esc(name) + ' entfernen" title="Entfernen">×</button>' +
+      '</div>';
+  }).join('');
+}
+
+function navProfile() {
+  const p = S.profile || {};
+  document.getElementById('meName').textContent = p.name || '';
+  document.getElementById('meRole').textContent = p.role || '';
+  document.getElementById('meAv').innerHTML = p.photo
+    ? '<img src="' + esc(p.photo) + '" alt="">'
+    : esc(initials(p.name));
+}
+
+function renderNav() {
+  const r = route();
+  const el = (id) => document.getElementById(id);
+  el('nav').innerHTML = navPagesHTML(r, openJobs());
+  el('masterapps').innerHTML = navAppRows().filter((row) => row[8])
+    .map((row) => toolLink(row[0], row[1], navIcon(row), r, false)).join('');
+  el('webapps').innerHTML = navWebappsHTML(r);
+  el('tools').innerHTML = ordered('tools', navTools())
+    .map(([id, label, , glyph]) => toolLink(id, label, ic(glyph), r, true)).join('');
+  el('quick').innerHTML = navQuickHTML();
+  navProfile();
+  el('crumb').textContent = '/ ' + navCrumb(r);
+}
+
+const FOLD_KEYS = ['masterapps', 'webapps', 'tools', 'quick'];
+
+function applyFolds() {
+  const fold = S.fold || {};
+  for (const key of FOLD_KEYS) {
+    const closed = fold[key] === true;
+    const btn = document.querySelector('[data-fold="' + key + '"]');
+    if (btn) {
+      btn.setAttribute('aria-expanded', closed ? 'false' : 'true');
+      btn.title = closed ? 'Aufklappen' : 'Zuklappen';
+    }
+    const list = document.getElementById(key);
+    if (list) list.classList.toggle('folded', closed);
+    if (key === 'quick' && closed) document.getElementById('qForm').hidden = true;
+  }
+}
+
+function toggleFold(key) {
+  if (!S.fold || typeof S.fold !== 'object') S.fold = {};
+  S.fold[key] = !S.fold[key];
+  save();
+  applyFolds();
+}
+
+// Suggestions: every web app and extra whose address is not in the list yet.
+function quickSuggestions() {
+  const have = new Set(quickList().map((e) => e.url));
+  return WEBAPPS.concat(QUICK_EXTRAS).filter(([, url]) => !have.has(url));
+}
+
+// Adds an entry; returns false (and changes nothing) for a blank name or address.
+function addQuick(name, url) {
+  name = String(name).trim();
+  url = String(url).trim();
+  if (!name || !url) return false;
+  quickList();
+  S.quick.push({ id: 'q-' + Date.now().toString(36), name, url: withScheme(url) });
+  save();
+  return true;
+}
+
+function removeQuick(id) {
+  S.quick = quickList().filter((e) => e.id !== id);
+  save();
+}
+
+// ---- Listeners, installed once --------------------------------------------
+
+const ORDER_KEYS = { nav: 'pages', webapps: 'webapps', tools: 'tools', quick: 'quick' };
+
+function listenDrag(list, key) {
+  list.addEventListener('dragstart', (e) => {
+    const item = e.target.closest && e.target.closest('[data-id]');
+    if (!item || item.parentNode !== list) return;
+    DRAG = item;
+    item.classList.add('dragging');
+    e.dataTransfer.effectAllowed = 'move';
+    try { e.dataTransfer.setData('text/plain', item.dataset.id); } catch (err) { /* data is optional */ }
+  });
+  list.addEventListener('dragover', (e) => {
+    if (!DRAG || DRAG.parentNode !== list) return;
+    e.preventDefault();
+    e.dataTransfer.dropEffect = 'move';
+    const over = e.target.closest && e.target.closest('[data-id]');
+    if (!over || over === DRAG || over.parentNode !== list) return;
+    const box = over.getBoundingClientRect();
+    const horizontal = list.scrollWidth - list.clientWidth > 4;
+    const after = horizontal ? e.clientX > box.left + box.width / 2 : e.clientY > box.top + box.height / 2;
+    list.insertBefore(DRAG, after ? over.nextSibling : over);
+  });
+  list.addEventListener('drop', (e) => {
+    if (DRAG) e.preventDefault();
+  });
+  list.addEventListener('dragend', () => {
+    if (!DRAG) return;
+    DRAG.classList.remove('dragging');
+    DRAG = null;
+    if (!S.order || typeof S.order !== 'object') S.order = {};
+    S.order[key] = [...list.children].filter((el) => el.dataset.id !== undefined).map((el) => el.dataset.id);
+    save();
+    sound('tap');
+  });
+}
+
+function openQuickForm() {
+  const form = document.getElementById('qForm');
+  if (!form.hidden) { form.hidden = true; return; }
+  document.getElementById('qSugg').innerHTML = quickSuggestions().map(([name, url]) =>
+    '<button type="button" data-n="' + esc(name) + '" data-u="' + esc(url) + '">' + esc(name) + '</button>').join('');
+  form.hidden = false;
+  document.getElementById('qName').focus();
+}
+
+function submitQuickForm(e) {
+  e.preventDefault();
+  const form = document.getElementById('qForm');
+  const name = document.getElementById('qName').value.trim();
+  if (!addQuick(name, document.getElementById('qUrl').value)) return;
+  form.reset();
+  form.hidden = true;
+  sound('success');
+  renderNav();
+  toast(name + ' hinzugefügt');
+}
+
+function listenNav() {
+  const el = (id) => document.getElementById(id);
+  for (const btn of document.querySelectorAll('[data-fold]')) {
+    btn.addEventListener('click', () => toggleFold(btn.dataset.fold));
+  }
+  for (const [id, key] of Object.entries(ORDER_KEYS)) listenDrag(el(id), key);
+  el('qAddBtn').addEventListener('click', openQuickForm);
+  el('qCancel').addEventListener('click', () => { el('qForm').hidden = true; });
+  el('qSugg').addEventListener('click', (e) => {
+    const chip = e.target.closest('[data-n]');
+    if (!chip) return;
+    el('qName').value = chip.dataset.n;
+    el('qUrl').value = chip.dataset.u;
+  });
+  el('qForm').addEventListener('submit', submitQuickForm);
+  el('quick').addEventListener('click', (e) => {
+    const del = e.target.closest('[data-qdel]');
+    if (!del) return;
+    e.preventDefault();
+    removeQuick(del.dataset.qdel);
+    renderNav();
+    toast('Entfernt');
+  });
+  // A favicon that fails gives way to the name's first character.
+  el('quick').addEventListener('error', (e) => {
+    const img = e.target;
+    if (img.tagName === 'IMG' && img.parentNode && img.parentNode.classList.contains('qi')) {
+      img.replaceWith(document.createTextNode(img.dataset.c || ''));
+    }
+  }, true);
+}
+
+if (document.getElementById('nav')) listenNav();

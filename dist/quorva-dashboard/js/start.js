@@ -1,0 +1,44 @@
+/* Start-up: the welcome overlay, the first drawing and the remote loads with
+   their timers. Read last, when every other script is in place. */
+
+const WELCOME_HIDE_MS = 2900;
+const WELCOME_FADE_MS = 700;
+
+function welcomeKicker(name) {
+  const first = String(name || '').split(/\s/)[0];
+  return first ? 'HERZLICH WILLKOMMEN, ' + first.toUpperCase() : 'HERZLICH WILLKOMMEN';
+}
+
+function setupWelcome() {
+  const overlay = document.getElementById('welcome');
+  if (!overlay) return;
+  const kicker = overlay.querySelector('.wkick');
+  if (kicker) kicker.textContent = welcomeKicker(S.profile.name);
+  let hiding = false;
+  const hide = () => {
+    if (hiding) return;
+    hiding = true;
+    overlay.classList.add('gone');
+    setTimeout(() => overlay.remove(), WELCOME_FADE_MS);
+  };
+  document.getElementById('wskip').addEventListener('click', hide);
+  overlay.addEventListener('click', (e) => { if (e.target === overlay) hide(); });
+  setTimeout(hide, WELCOME_HIDE_MS);
+}
+
+function start() {
+  setupWelcome();
+  applyScale();
+  renderNav();
+  applyFolds();
+  render();
+  loadJobs();
+  loadNews();
+  loadCatalog();
+  setInterval(loadCatalog, 30 * 60 * 1000);
+  setInterval(loadJobs, 5 * 60 * 1000);
+  setInterval(loadNews, 30 * 60 * 1000);
+}
+
+// Scripts read without the frame's markup (unit tests) start nothing.
+if (main) start();

@@ -1,0 +1,110 @@
+'use strict';
+// Statement and invoice-list files in Chromium: through the file picker and
+// through a drop zone, read by the web view itself (file.text()).
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { serve, launch, blockOutside, SOURCE_DIR } = require('./harness');
+
+const KEY = 'quorva-dashboard.v1';
+const FIXTURES = path.join(SOURCE_DIR, 'tests/page/fixtures');
+const fixture = (name) => fs.readFileSync(path.join(FIXTURES, name));
+
+let server;
+let browser;
+
+test.before(async () => {
+  server = await serve();
+  browser = await launch();
+});
+test.after(async () => {
+  await browser.close();
+  await server.close();
+});
+
+// The dashboard with a test view holding the three statement boxes and an
+// invoice-list card, as the settings and finances views place them.
+async function openImportView() {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const page = await context.newPage();
+  await blockOutside(page);
+  await page.goto(server.origin + '/quorva-dashboard/index.html#einstellungen');
+  await page.evaluate(() => {
+    document.getElementById('welcome')?.remove();
+    window.pageEinstellungen = () =>
+      '<div class="card">' + stmtBox('SumUp', 'Hilfe SumUp') + stmtBox('Revolut', 'Hilfe Revolut') +
+      stmtBox('Kontoauszug', 'Hilfe Bank') + '</div>' +
+      '<div class="card" id="inv" data-drop="sumupinv"><label>SumUp-Liste einlesen' +
+      '<input type="file" hidden data-suinv accept=".csv,text/csv,text/plain"></label>' +
+      sui().map(suiRow).join('') + '</div>';
+    render();
+  });
+  return page;
+}
+
+const stored = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key) || '{}'), KEY);
+const toastText = (page) => page.locator('#toast').textContent();
+
+// Drops `files` ({name, bytes}) on `selector` the way a drag from the desktop does.
+async function dropFiles(page, selector, files) {
+  return page.evaluate(([sel, list]) => {
+    const zone = document.querySelector(sel);
+    const dt = new DataTransfer();
+    for (const f of list) dt.items.add(new File([new Uint8Array(f.bytes)], f.name, { type: '' }));
+    const fire = (type, target) => target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: dt }));
+    fire('dragover', zone.querySelector('b') || zone);
+    const over = zone.classList.contains('over');
+    fire('drop', zone);
+    return { over, overAfter: zone.classList.contains('over') };
+  }, [selector, files.map((f) => ({ name: f.name, bytes: [...f.bytes] }))]);
+}
+
+test('statement through the picker: stored, counted, drawn as text', async () => {
+  const page = await openImportView();
+  await page.setInputFiles('input[data-stmt="Revolut"]', { name: 'revolut.csv', mimeType: 'text/csv', buffer: fixture('revolut.csv') });
+  await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Revolut:'));
+  assert.equal(await toastText(page), 'Revolut: 3 Buchungen gelesen');
+  const s = await stored(page);
+  assert.deepEqual(s.statements.map((b) => [b.date, b.amount, b.src]),
+    [['2025-03-05', -4.5, 'Revolut'], ['2025-03-03', 1190, 'Revolut'], ['2025-03-01', -23.79, 'Revolut']]);
+  assert.equal(await page.inputValue('input[data-stmt="Revolut"]'), '', 'picker emptied for the same file again');
+
+  const box = page.locator('[data-drop="Revolut"] ~ .stfigs');
+  assert.match(await box.innerText(), /BUCHUNGEN\s+3/);
+  assert.match(await box.innerText(), /KONTOSTAND LAUT CSV\s+3\.161,71/);
+  const rows = page.locator('.strow');
+  assert.equal(await rows.count(), 3);
+  assert.equal(await rows.first().locator('.sttitle').textContent(), 'Café <b>Bar</b>', 'markup from the file is text');
+  assert.equal(await page.locator('.strow b').count(), 0);
+  assert.match(await rows.first().locator('.stamt').textContent(), /^\u2212 4,50\s€$/);
+
+  // The same file again through the picker: nothing new.
+  await page.setInputFiles('input[data-stmt="Revolut"]', { name: 'revolut.csv', mimeType: 'text/csv', buffer: fixture('revolut.csv') });
+  await page.waitForFunction(() => document.getElementById('toast').textContent.includes('schon da'));
+  assert.equal(await toastText(page), 'Revolut: 3 Buchungen gelesen · 3 schon da');
+  await page.context().close();
+});
+
+test('files dropped on a statement box and on the invoice-list card', async () => {
+  const page = await openImportView();
+  const r = await dropFiles(page, '[data-drop="Kontoauszug"]', [{ name: 'bank.csv', bytes: fixture('bank-cp1252.csv') }]);
+  assert.deepEqual(r, { over: true, overAfter: false });
+  await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Kontoauszug:'));
+  const s = await stored(page);
+  assert.deepEqual(s.statements.map((b) => [b.name, b.amount]), [['Stadtwerke', -12.5], ['M\uFFFDller & S\uFFFDhne', 119]],
+    'Windows-1252 bytes read as UTF-8: umlauts become U+FFFD, amounts stay right');
+
+  await dropFiles(page, '#inv', [
+    { name: 'rechnungen.csv', bytes: fixture('sumup-invoices.csv') },
+    { name: 'second.csv', bytes: Buffer.from('Nr.;Betrag\nX;1\n') },
+  ]);
+  await page.waitForFunction(() => document.getElementById('toast').textContent.includes('SumUp eingelesen'));
+  assert.equal(await toastText(page), '6 Rechnungen aus SumUp eingelesen', 'only the first dropped file is read');
+  const card = page.locator('#inv');
+  assert.equal(await card.locator('.suirow').count(), 6);
+  assert.match(await card.innerText(), /<img src=x onerror=alert\(1\)>/, 'the HTML-looking customer shows as text');
+  assert.equal(await card.locator('img').count(), 0);
+  assert.equal(await card.locator('.pill.late').count(), 3, 'SU-3 overdue; SU-2 and SU-6 open past their due dates');
+  await page.context().close();
+});

@@ -1,0 +1,127 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { serve, launch, openDashboard, STATE_KEY } = require('./harness.js');
+
+const NOW = new Date('2025-06-15T10:00:00Z');
+
+const STATE = {
+  invoices: [{
+    id: 'a', number: 'RE-2025-0001', customer: 'Müller "Bau"; GmbH', email: 'm@example.com',
+    date: '2025-06-01', due: '2025-06-10', category: 'Models',
+    items: [{ desc: 'Schnitt', qty: 1, price: 42.5 }], status: 'open', note: 'Danke',
+  }],
+};
+
+let server, browser;
+test.before(async () => { server = await serve(); browser = await launch(); });
+test.after(async () => { await browser?.close(); await server?.close(); });
+
+// The invoice view with the fixture state and a fixed clock; close() also
+// checks that the page raised no error.
+async function openInvoices(state = STATE) {
+  const errors = [];
+  const page = await openDashboard(browser, server.origin, {
+    storage: { [STATE_KEY]: JSON.stringify(state) }, now: NOW, hash: '#rechnungen', pageErrors: errors,
+  });
+  const close = async () => { assert.deepEqual(errors.map(String), []); await page.context().close(); };
+  return { page, close };
+}
+
+test('the preview shows the document in a frame over the page, prints it and closes', async () => {
+  const { page, close } = await openInvoices();
+  await page.click('[data-edit="a"]');
+  await page.click('#editor [data-act="pdf"]');
+
+  const ov = page.locator('body > .ov[role="dialog"][aria-label="Rechnungsvorschau"]');
+  await ov.waitFor();
+  assert.equal(await ov.locator('iframe').getAttribute('title'), 'Rechnung RE-2025-0001');
+  const doc = page.frameLocator('.ov iframe');
+  assert.equal(await doc.locator('.band .t').innerText(), 'RECHNUNG');
+  assert.match(await doc.locator('.meta').innerText(), /Rechnungsnr\. RE-2025-0001/);
+  assert.match(await doc.locator('.addr').innerText(), /Müller "Bau"; GmbH/);
+
+  // A redraw of the main area leaves the preview in place.
+  await page.locator('[data-filter="bezahlt"]').dispatchEvent('click');
+  assert.equal(await page.locator('[data-edit]').count(), 0);
+  assert.equal(await ov.count(), 1);
+
+  // Printing goes to the frame's own window; a refusal becomes a message.
+  await page.evaluate(() => {
+    const win = document.querySelector('.ov iframe').contentWindow;
+    window.printed = 0;
+    win.print = () => { window.printed += 1; };
+  });
+  await ov.locator('button', { hasText: 'Drucken / als PDF sichern' }).click();
+  assert.equal(await page.evaluate(() => window.printed), 1);
+  await page.evaluate(() => {
+    document.querySelector('.ov iframe').contentWindow.print = () => { throw new Error('no printer'); };
+  });
+  await ov.locator('button', { hasText: 'Drucken / als PDF sichern' }).click();
+  assert.equal(await page.textContent('#toast'), 'Drucken geht hier nicht – im Browser öffnen');
+  assert.equal(await ov.count(), 1);
+
+  // A click inside the frame's area keeps it; the backdrop or "Schließen" closes.
+  await ov.click({ position: { x: 5, y: 5 } });
+  assert.equal(await ov.count(), 0);
+  await page.click('#editor [data-act="pdf"]');
+  await ov.locator('button', { hasText: 'Schließen' }).click();
+  assert.equal(await ov.count(), 0);
+  await close();
+});
+
+test('the CSV export arrives as a download with its bytes', async () => {
+  const { page, close } = await openInvoices();
+  // The finances view offers this action; a button of the same kind triggers it here.
+  await page.evaluate(() => document.getElementById('main')
+    .insertAdjacentHTML('beforeend', '<button id="csv" data-act="exportCSV">CSV</button>'));
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#csv')]);
+  assert.equal(download.suggestedFilename(), 'Velmora-Rechnungen-2025-06-15.csv');
+  const bytes = fs.readFileSync(await download.path());
+  assert.equal(bytes.toString('utf8'), '\uFEFF' + [
+    '"Nr";"Kunde";"Bereich";"Datum";"Fällig";"Status";"Netto";"USt";"Brutto";"Bezahlt am"',
+    '"RE-2025-0001";"Müller ""Bau""; GmbH";"Models";"2025-06-01";"2025-06-10";"Überfällig";"42.50";"8.08";"50.58";""',
+  ].join('\n'));
+  await close();
+});
+
+test('typing keeps focus and caret; item fields rewrite their line and the totals in place', async () => {
+  const { page, close } = await openInvoices({ invoices: [] });
+  // With nothing stored the view opens a blank invoice.
+  await page.locator('#editor').waitFor();
+  await page.evaluate(() => { document.getElementById('editor').dataset.mark = 'first'; });
+
+  const price = page.locator('#editor [data-it="0"][data-k="price"]');
+  await price.click();
+  await price.fill('');
+  await page.keyboard.type('42.5');
+  const qty = page.locator('#editor [data-it="0"][data-k="qty"]');
+  await qty.fill('2');
+  const texts = await page.evaluate(() => [...document.querySelectorAll('#editor .lt, #editor [data-tot]')].map((e) => e.textContent));
+  assert.deepEqual(texts, ['85,00\u00a0€', '85,00\u00a0€', '16,15\u00a0€', '101,15\u00a0€']);
+
+  const customer = page.locator('#editor [data-f="customer"]');
+  await customer.click();
+  await page.keyboard.type('Alpha');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.type('X');
+  assert.deepEqual(await page.evaluate(() => [
+    document.getElementById('editor').dataset.mark, document.activeElement.dataset.f,
+    document.activeElement.value, document.activeElement.selectionStart, EDIT.customer, S.invoices.length,
+  ]), ['first', 'customer', 'AlphXa', 5, 'AlphXa', 0]);
+
+  // Saving draws the stored invoice with its links; "Neue Rechnung" focuses the customer field.
+  await page.click('#editor [data-act="saveDraft"]');
+  assert.match(await page.textContent('#editor .ch'), /Rechnung RE-2025-0001/);
+  const del = page.locator('#editor [data-act="del"]');
+  await del.click();
+  assert.equal(await del.textContent(), 'Wirklich löschen? Nochmal klicken');
+  await page.clock.runFor(4000);
+  assert.equal(await del.textContent(), 'Löschen');
+  await page.click('[data-act="newInvoice"]');
+  await page.clock.runFor(60);
+  await page.waitForFunction(() => document.activeElement && document.activeElement.dataset.f === 'customer');
+  assert.equal(await page.inputValue('#editor [data-f="number"]'), 'RE-2025-0002');
+  await close();
+});

@@ -1,0 +1,182 @@
+'use strict';
+// Importing statements and the SumUp invoice list into the page's state:
+// de-duplication, invoice matching, the booking cap, messages and rows.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { loadPage } = require('./harness.js');
+
+const KEY = 'quorva-dashboard.v1';
+const NOW = '2025-06-15T10:00:00Z';
+
+// The whole page with a stored state; messages, sounds and redraws are recorded.
+function page(state = {}) {
+  const ctx = loadPage({ storage: { [KEY]: JSON.stringify(state) }, now: NOW });
+  ctx.__log = { toasts: [], sounds: [], renders: 0, navs: 0 };
+  ctx.run(`
+    toast = (t) => __log.toasts.push(String(t));
+    sound = (k) => __log.sounds.push(k);
+    render = () => { __log.renders++; };
+    renderNav = () => { __log.navs++; };`);
+  ctx.state = () => JSON.parse(JSON.stringify(ctx.run('S')));
+  ctx.stored = () => JSON.parse(ctx.localStorage.getItem(KEY));
+  return ctx;
+}
+
+const textFile = (text) => ({ text: async () => text });
+const fixtureFile = (name) => textFile(new TextDecoder().decode(fs.readFileSync(path.join(__dirname, 'fixtures', name))));
+const invoice = (id, number, customer, net, status = 'open', extra = {}) =>
+  ({ id, number, customer, email: '', date: '2025-05-01', due: '', category: 'Sonstiges',
+    items: [{ desc: 'x', qty: 1, price: net }], status, note: '', ...extra });
+
+test('SumUp statement imported twice: the second time everything is "schon da"', async () => {
+  const p = page();
+  await p.importStatement(fixtureFile('sumup-statement.csv'), 'SumUp');
+  assert.deepEqual(p.__log.toasts, ['SumUp: 3 Buchungen gelesen']);
+  assert.deepEqual(p.__log.sounds, ['tap']);
+  assert.deepEqual([p.__log.renders, p.__log.navs], [1, 1]);
+  const first = p.stored().statements;
+  assert.deepEqual(first.map((b) => [b.date, b.ref, b.src]), [
+    ['2025-02-07', 'SumUp|TX6', 'SumUp'], ['2025-02-07', 'SumUp|TX6', 'SumUp'], ['2025-02-05', 'SumUp|TX1', 'SumUp'],
+  ], 'newest first; two rows with one id are both kept');
+  assert.deepEqual(Object.keys(first[0]), ['date', 'amount', 'name', 'purpose', 'ref', 'src']);
+
+  await p.importStatement(fixtureFile('sumup-statement.csv'), 'SumUp');
+  assert.equal(p.__log.toasts[1], 'SumUp: 3 Buchungen gelesen · 3 schon da');
+  assert.deepEqual(p.stored().statements, first);
+
+  await p.importStatement(fixtureFile('sumup-statement.csv'), 'Kontoauszug');
+  assert.equal(p.__log.toasts[2], 'Kontoauszug: 3 Buchungen gelesen');
+  assert.equal(p.state().statements.length, 6, 'another box adds them again under its source');
+  assert.equal(JSON.parse(JSON.stringify(p.stmts('Kontoauszug'))).length, 3);
+});
+
+test('nothing recognised or unreadable: the stored data stays', async () => {
+  const p = page({ statements: [{ date: '2025-01-01', amount: 1, name: '', purpose: 'a', ref: 'SumUp|a', src: 'SumUp' }] });
+  const before = p.localStorage.getItem(KEY);
+  await p.importStatement(textFile('Name;Ort\nA;B\n'), 'SumUp');
+  await p.importSumUpInvoices(textFile('Datum;Betrag\n2025-01-01;1\n'));
+  assert.deepEqual(p.__log.toasts, [
+    'Keine Buchungen erkannt – bitte als CSV exportieren',
+    'Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren',
+  ]);
+  await p.importStatement({ text: () => Promise.reject(new Error('gone')) }, 'SumUp');
+  assert.equal(p.__log.toasts.length, 2, 'an unreadable file reports nothing');
+  assert.equal(p.localStorage.getItem(KEY), before);
+  assert.deepEqual(p.__log.sounds, []);
+});
+
+test('incoming payments pay open invoices by number (whole token) or by amount and customer', async () => {
+  const p = page({
+    invoices: [
+      invoice('a', 'RE-1', 'Anna', 10),            // "RE-1" must not match inside "RE-12"
+      invoice('b', 'RE-12', 'Bert', 20),
+      invoice('c', '', 'Muster GmbH', 1000),       // gross 1190, no number
+      invoice('d', '12', 'Dora', 5),               // "12" must not match inside RE-2025-0012 or 12,50
+      invoice('e', 'RE-9', 'Emil', 1, 'draft'),    // only open invoices are paid
+      invoice('f', '', 'Frida', 0.94),             // gross 1.12; 1.13 is one cent more
+    ],
+  });
+  p.run("EDIT = structuredClone(S.invoices[1]); EDIT.note = 'unsaved';");
+  const csv = [
+    'Buchungstag;Name;Verwendungszweck;Betrag',
+    '03.06.2025;Bert;Rechnung RE-12;5,00',
+    ';Muster GmbH;Danke;1.190,00',
+    '04.06.2025;Dora;Zahlung RE-2025-0012 über 12,50;12,50',
+    '05.06.2025;Emil;RE-9;1,19',
+    '05.06.2025;Frida;Abschlag;1,13',
+    '06.06.2025;Anna;Gutschrift RE-1;-11,90',
+  ].join('\n');
+  await p.importStatement(textFile(csv), 'Kontoauszug');
+  const s = p.state();
+  const status = Object.fromEntries(s.invoices.map((i) => [i.id, [i.status, i.paidAt]]));
+  assert.deepEqual(status, {
+    a: ['open', undefined], b: ['paid', '2025-06-03'], c: ['paid', '2025-06-15'],
+    d: ['open', undefined], e: ['draft', undefined], f: ['open', undefined],
+  }, 'a booking without date pays with today()');
+  assert.deepEqual(s.statements.filter((b) => 'matched' in b).map((b) => [b.name, b.matched]), [['Bert', 'RE-12'], ['Muster GmbH', '']]);
+  assert.equal(p.__log.toasts[0], 'Kontoauszug: 6 Buchungen gelesen · 2 Rechnung(en) bezahlt');
+  assert.deepEqual(p.__log.sounds, ['money']);
+  const edit = JSON.parse(JSON.stringify(p.run('EDIT')));
+  assert.equal(edit.status, 'paid', 'the editor gets a fresh copy of the paid invoice');
+  assert.equal(edit.note, '');
+  assert.notEqual(p.run('EDIT'), p.run('S.invoices[1]'));
+});
+
+test('an income of exactly the gross matches; one cent more does not', async () => {
+  const cases = [[0.94, '1,12', 'paid'], [0.94, '1,13', 'open'], [100, '119,00', 'paid'], [100, '119,01', 'open'], [2.5, '2,97', 'paid']];
+  for (const [net, amount, want] of cases) {
+    const p = page({ invoices: [invoice('x', 'RE-5', 'Kurt Kunde', net)] });
+    await p.importStatement(textFile(`Datum;Name;Betrag\n2025-06-01;Kurt Kunde;${amount}\n`), 'Revolut');
+    assert.equal(p.state().invoices[0].status, want, `${amount} against net ${net}`);
+  }
+});
+
+test('the cap keeps the 3,000 newest; equal dates keep stored before new, in file order', async () => {
+  const stored = [];
+  for (let i = 0; i < 2989; i++) stored.push({ date: '2025-01-10', amount: 1, name: '', purpose: 's' + i, ref: 'SumUp|s' + i, src: 'SumUp' });
+  stored.push({ date: '', amount: 1, name: '', purpose: 'undated', ref: 'SumUp|u', src: 'SumUp' });
+  const p = page({ statements: stored });
+  const rows = ['Transaction ID;Date;Amount'];
+  for (let i = 0; i < 5; i++) rows.push(`n${i};2025-02-01;2`);
+  for (let i = 0; i < 15; i++) rows.push(`t${i};2025-01-10;3`);
+  await p.importStatement(textFile(rows.join('\n')), 'SumUp');
+  const refs = p.stored().statements.map((b) => b.ref.slice(6));
+  assert.equal(refs.length, 3000);
+  assert.deepEqual(refs.slice(0, 5), ['n0', 'n1', 'n2', 'n3', 'n4']);
+  assert.deepEqual([refs[5], refs[2993]], ['s0', 's2988']);
+  assert.deepEqual(refs.slice(2994), ['t0', 't1', 't2', 't3', 't4', 't5'], 'the undated and the last new ties are dropped');
+});
+
+test('SumUp invoice list replaces the stored one; states late and open', async () => {
+  const p = page({ sumupInvoices: [{ number: 'OLD', customer: '', amount: 1, date: '', due: '', status: 'open' }] });
+  await p.importSumUpInvoices(fixtureFile('sumup-invoices.csv'));
+  assert.deepEqual(p.__log.toasts, ['6 Rechnungen aus SumUp eingelesen']);
+  assert.deepEqual(p.__log.sounds, ['tap']);
+  assert.deepEqual([p.__log.renders, p.__log.navs], [1, 0], 'the sidebar is not redrawn');
+  assert.deepEqual(p.stored().sumupInvoices.map((i) => i.number), ['SU-5', 'SU-2', 'SU-7', 'SU-3', 'SU-1', 'SU-6']);
+
+  const late = (status, due) => [p.suiLate({ status, due }), p.suiOpen({ status, due })];
+  assert.deepEqual(late('overdue', ''), [true, true]);
+  assert.deepEqual(late('open', '2025-06-14'), [true, true]);
+  assert.deepEqual(late('open', '2025-06-15'), [false, true], 'due today is not late');
+  assert.deepEqual(late('open', ''), [false, true]);
+  assert.deepEqual(late('paid', '2025-01-01'), [false, false]);
+  assert.deepEqual(late('draft', '2025-01-01'), [false, false]);
+});
+
+test('rows show file values as text and mark amounts and states', () => {
+  const p = page({
+    statements: [
+      { date: '2025-03-05', amount: -4.5, name: '', purpose: 'Café <b>Bar</b>', balance: 3161.71, ref: 'Revolut|1', src: 'Revolut' },
+      { date: '2025-03-03', amount: 1190, name: '<img src=x onerror=alert(1)>', purpose: 'RE-7', ref: 'Revolut|2', src: 'Revolut', matched: 'RE-7' },
+      { date: '', amount: 2, name: 'x', purpose: '', ref: 'SumUp|3', src: 'SumUp' },
+    ],
+  });
+  const out = p.stmtRow(p.run('S.statements[0]'));
+  assert.match(out, /05\.03\./);
+  assert.match(out, /Revolut/);
+  assert.match(out, /Café &lt;b&gt;Bar&lt;\/b&gt;/);
+  assert.match(out, /\u2212 4,50\u00a0€/);
+  const inc = p.stmtRow(p.run('S.statements[1]'), false);
+  assert.ok(!inc.includes('<img'), 'no markup from the file');
+  assert.match(inc, /&lt;img src=x onerror=alert\(1\)&gt;/);
+  assert.match(inc, /\+ 1\.190,00\u00a0€/);
+  assert.ok(!inc.includes('Revolut'), 'source column left out');
+  assert.match(p.stmtRow(p.run('S.statements[2]')), />–</);
+
+  const box = p.stmtBox('Revolut', 'Hilfe <i>');
+  assert.match(box, /data-drop="Revolut"/);
+  assert.match(box, /data-stmt="Revolut"/);
+  assert.match(box, /Hilfe &lt;i&gt;/);
+  for (const want of ['BUCHUNGEN', 'EINGÄNGE', '1.190,00', 'AUSGÄNGE', '4,50', 'KONTOSTAND LAUT CSV', '3.161,71']) assert.ok(box.includes(want), want);
+  assert.ok(!p.stmtBox('SumUp', 'h').includes('KONTOSTAND'), 'no balance in that source');
+  assert.ok(!p.stmtBox('Kontoauszug', 'h').includes('BUCHUNGEN'), 'no figures without bookings');
+
+  const row = (i) => p.suiRow({ number: 'SU-1', customer: '', amount: 11.9, date: '', due: '', status: 'open', ...i });
+  assert.match(row({}), /Ohne Kunde[\s\S]*SU-1<\/div>[\s\S]*class="pill open">OFFEN/);
+  assert.match(row({ due: '2025-02-03', status: 'overdue', customer: '<b>' }), /&lt;b&gt;[\s\S]*SU-1 · fällig 03\.02\.[\s\S]*pill late">ÜBERFÄLLIG/);
+  assert.match(row({ status: 'paid' }), /pill paid">BEZAHLT/);
+  assert.match(row({ status: 'draft' }), /pill draft">ENTWURF/);
+});

@@ -1,0 +1,25 @@
+'use strict';
+// The page's build settings stay equal to config/build-settings.json, their one source.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { loadPage, SOURCE_DIR, PAGE_DIR } = require('./harness');
+
+const json = JSON.parse(fs.readFileSync(path.join(SOURCE_DIR, 'config/build-settings.json'), 'utf8'));
+
+test('every build setting has a page constant of the same name in upper case', () => {
+  const page = loadPage({ files: ['js/settings.js'] });
+  for (const [key, value] of Object.entries(json)) {
+    if (key === 'backend_origin') continue;
+    assert.equal(page.run(`typeof ${key.toUpperCase()} === 'undefined' ? undefined : ${key.toUpperCase()}`), value, key);
+  }
+  assert.equal(page.run('LH'), json.backend_origin + '/');
+});
+
+test('the static head and logo link use the same web-font service and company site', () => {
+  const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+  assert.match(html, new RegExp(`<link rel="preconnect" href="${json.webfont_origin}">`));
+  assert.match(html, new RegExp(`<link rel="stylesheet" href="${json.webfont_origin}/css2\\?family=Unbounded`));
+  assert.match(html, new RegExp(`id="logoLink"[^>]*href="${json.company_site}"`));
+});
