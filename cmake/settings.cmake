@@ -9,6 +9,13 @@ foreach(_key backend_origin company_site platform_word)
   set(QUORVA_${_upper} "${_value}")
 endforeach()
 
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/config/app.json)
+foreach(_key product_name version identifier package_name author description frontend_dist)
+  string(JSON _value GET "${QUORVA_APP_JSON}" ${_key})
+  string(TOUPPER ${_key} _upper)
+  set(QUORVA_${_upper} "${_value}")
+endforeach()
+
 set(QUORVA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in
                ${QUORVA_GENERATED_DIR}/build_settings.hpp @ONLY)

@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "build_settings.hpp"
+
 namespace quorva::app {
 
 struct AppConfig {
-  std::string product_name = "Quorva Dashboard";
-  std::string version = "1.0.0";
-  std::string identifier = "de.brenvik.quorvadashboard";
-  std::string frontend_dist = "../dist";
+  std::string product_name{settings::product_name};
+  std::string version{settings::version};
+  std::string identifier{settings::identifier};
+  std::string frontend_dist{settings::frontend_dist};
   std::vector<std::string> bundle_icons = {"icons/icon.ico", "icons/icon.png"};
   // No windows are configured: window `main` is made by the setup hook. No
   // content-security policy and no plugin configuration.

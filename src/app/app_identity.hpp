@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "build_settings.hpp"
 #include "common/result.hpp"
 
 namespace quorva::app {
@@ -21,9 +22,9 @@ Result<SemVer> parse_semver(std::string_view text);
 struct AppIdentity {
   std::string name;
   SemVer version;
-  std::string_view authors = "Velmora";
-  std::string_view description = "Quorva App \u2013 Velmora";
-  std::string_view package_name = "quorva-app";
+  std::string_view authors = settings::author;
+  std::string_view description = settings::description;
+  std::string_view package_name = settings::package_name;
 };
 
 }  // namespace quorva::app
