@@ -12,7 +12,8 @@ test('every build setting has a page constant of the same name in upper case', (
   const page = loadPage({ files: ['js/settings.js'] });
   for (const [key, value] of Object.entries(json)) {
     if (key === 'backend_origin') continue;
-    assert.equal(page.run(`typeof ${key.toUpperCase()} === 'undefined' ? undefined : ${key.toUpperCase()}`), value, key);
+    const name = key.toUpperCase();
+    assert.equal(page.run(`typeof ${name} === 'undefined' ? undefined : JSON.stringify(${name})`), JSON.stringify(value), key);
   }
   assert.equal(page.run('LH'), json.backend_origin + '/');
 });

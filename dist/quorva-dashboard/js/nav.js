@@ -1,21 +1,8 @@
 /* Sidebar: the five link lists, the profile block and the crumb; folding,
    reordering by drag, and the quick-start list with its add form. */
 
-// ---- Outside addresses (build settings; keep in one place) ----------------
-const NAV_ADDR = {
-  chatgpt: 'https://chatgpt.com/',
-  claude: 'https://claude.ai/',
-  dropbox: 'https://www.dropbox.com/home',
-  spotify: 'https://open.spotify.com/',
-  icloudMail: 'https://www.icloud.com/mail',
-  icloudCalendar: 'https://www.icloud.com/calendar',
-  icloudNotes: 'https://www.icloud.com/notes',
-  sumup: 'https://me.sumup.com/',
-  revolut: 'https://business.revolut.com/',
-  appleMusic: 'https://music.apple.com/',
-  grok: 'https://grok.com/',
-};
-// ----------------------------------------------------------------------------
+// Outside addresses come from the build settings (js/settings.js).
+const NAV_ADDR = OUTSIDE_SERVICES;
 
 // The outside web apps: [name, address].
 const WEBAPPS = [

@@ -5,3 +5,17 @@ const COMPANY_SITE = 'https://www.brenvik.de';
 const PLATFORM_WORD = 'Linux';
 const WEBFONT_ORIGIN = 'https://fonts.googleapis.com';
 const FAVICON_SERVICE = 'https://www.google.com/s2/favicons';
+// Outside services the launchers link to.
+const OUTSIDE_SERVICES = {
+  chatgpt: 'https://chatgpt.com/',
+  claude: 'https://claude.ai/',
+  dropbox: 'https://www.dropbox.com/home',
+  spotify: 'https://open.spotify.com/',
+  icloudMail: 'https://www.icloud.com/mail',
+  icloudCalendar: 'https://www.icloud.com/calendar',
+  icloudNotes: 'https://www.icloud.com/notes',
+  sumup: 'https://me.sumup.com/',
+  revolut: 'https://business.revolut.com/',
+  appleMusic: 'https://music.apple.com/',
+  grok: 'https://grok.com/',
+};
