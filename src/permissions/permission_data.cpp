@@ -1,6 +1,6 @@
 // What window `main` may call: the shell's core default groups and the link
 // opener's default group. Every command listed here gets an allow and a deny
-// permission; only the `defaults` of each plugin are granted.
+// permission; only the `granted` ones of each plugin are in its default group.
 #include "permissions/permission_data.hpp"
 
 #include <array>
@@ -13,11 +13,10 @@ using sv = std::string_view;
 constexpr std::array app_defaults = {
     sv{"bundle_type"}, sv{"identifier"}, sv{"name"}, sv{"register_listener"},
     sv{"remove_listener"}, sv{"supports_multiple_windows"}, sv{"version"}, sv{"shell_version"}};
-constexpr std::array app_commands = {
-    sv{"app_hide"}, sv{"app_show"}, sv{"bundle_type"}, sv{"default_window_icon"},
-    sv{"fetch_data_store_identifiers"}, sv{"identifier"}, sv{"name"}, sv{"register_listener"},
-    sv{"remove_data_store"}, sv{"remove_listener"}, sv{"set_app_theme"}, sv{"set_dock_visibility"},
-    sv{"shell_version"}, sv{"supports_multiple_windows"}, sv{"version"}, sv{"exit"}};
+constexpr std::array app_others = {
+    sv{"app_hide"}, sv{"app_show"}, sv{"default_window_icon"}, sv{"exit"},
+    sv{"fetch_data_store_identifiers"}, sv{"remove_data_store"}, sv{"set_app_theme"},
+    sv{"set_dock_visibility"}};
 
 constexpr std::array event_commands = {sv{"emit"}, sv{"emit_to"}, sv{"listen"}, sv{"unlisten"}};
 
@@ -44,13 +43,11 @@ constexpr std::array tray_commands = {
 
 constexpr std::array webview_defaults = {sv{"get_all_webviews"}, sv{"internal_toggle_devtools"},
                                          sv{"webview_position"}, sv{"webview_size"}};
-constexpr std::array webview_commands = {
+constexpr std::array webview_others = {
     sv{"clear_all_browsing_data"}, sv{"create_webview"}, sv{"create_webview_window"},
-    sv{"get_all_webviews"}, sv{"internal_toggle_devtools"}, sv{"print"}, sv{"reparent"},
-    sv{"set_webview_auto_resize"}, sv{"set_webview_background_color"}, sv{"set_webview_focus"},
-    sv{"set_webview_position"}, sv{"set_webview_size"}, sv{"set_webview_zoom"},
-    sv{"webview_close"}, sv{"webview_hide"}, sv{"webview_position"}, sv{"webview_show"},
-    sv{"webview_size"}};
+    sv{"print"}, sv{"reparent"}, sv{"set_webview_auto_resize"}, sv{"set_webview_background_color"},
+    sv{"set_webview_focus"}, sv{"set_webview_position"}, sv{"set_webview_size"},
+    sv{"set_webview_zoom"}, sv{"webview_close"}, sv{"webview_hide"}, sv{"webview_show"}};
 
 constexpr std::array window_defaults = {
     sv{"activity_name"}, sv{"available_monitors"}, sv{"current_monitor"}, sv{"cursor_position"},
@@ -60,16 +57,7 @@ constexpr std::array window_defaults = {
     sv{"is_minimizable"}, sv{"is_minimized"}, sv{"is_resizable"}, sv{"is_visible"},
     sv{"monitor_from_point"}, sv{"outer_position"}, sv{"outer_size"}, sv{"primary_monitor"},
     sv{"scale_factor"}, sv{"scene_identifier"}, sv{"theme"}, sv{"title"}};
-constexpr std::array window_commands = {
-    // the 28 granted ones
-    sv{"activity_name"}, sv{"available_monitors"}, sv{"current_monitor"}, sv{"cursor_position"},
-    sv{"get_all_windows"}, sv{"inner_position"}, sv{"inner_size"}, sv{"internal_toggle_maximize"},
-    sv{"is_always_on_top"}, sv{"is_closable"}, sv{"is_decorated"}, sv{"is_enabled"},
-    sv{"is_focused"}, sv{"is_fullscreen"}, sv{"is_maximizable"}, sv{"is_maximized"},
-    sv{"is_minimizable"}, sv{"is_minimized"}, sv{"is_resizable"}, sv{"is_visible"},
-    sv{"monitor_from_point"}, sv{"outer_position"}, sv{"outer_size"}, sv{"primary_monitor"},
-    sv{"scale_factor"}, sv{"scene_identifier"}, sv{"theme"}, sv{"title"},
-    // 51 that exist but are not granted
+constexpr std::array window_others = {
     sv{"center"}, sv{"close"}, sv{"create"}, sv{"destroy"}, sv{"hide"}, sv{"internal_on_mousedown"},
     sv{"internal_on_mousemove"}, sv{"maximize"}, sv{"minimize"}, sv{"request_user_attention"},
     sv{"set_always_on_bottom"}, sv{"set_always_on_top"}, sv{"set_background_color"},
@@ -85,22 +73,22 @@ constexpr std::array window_commands = {
     sv{"start_dragging"}, sv{"start_resize_dragging"}, sv{"toggle_maximize"}, sv{"unmaximize"}};
 
 constexpr std::array opener_defaults = {sv{"open_url"}, sv{"reveal_item_in_dir"}};
-constexpr std::array opener_commands = {sv{"open_path"}, sv{"open_url"}, sv{"reveal_item_in_dir"}};
+constexpr std::array opener_others = {sv{"open_path"}};
 constexpr std::array opener_extra_defaults = {sv{"allow-default-urls"}};
 
 constexpr std::array<sv, 0> none{};
 
 constexpr std::array plugins = {
-    PluginCommands{"core:app", "app", app_commands, app_defaults, none},
-    PluginCommands{"core:event", "event", event_commands, event_commands, none},
-    PluginCommands{"core:image", "image", image_commands, image_commands, none},
-    PluginCommands{"core:menu", "menu", menu_commands, menu_commands, none},
-    PluginCommands{"core:path", "path", path_commands, path_commands, none},
-    PluginCommands{"core:resources", "resources", resources_commands, resources_commands, none},
-    PluginCommands{"core:tray", "tray", tray_commands, tray_commands, none},
-    PluginCommands{"core:webview", "webview", webview_commands, webview_defaults, none},
-    PluginCommands{"core:window", "window", window_commands, window_defaults, none},
-    PluginCommands{"opener", "opener", opener_commands, opener_defaults, opener_extra_defaults},
+    PluginCommands{"core:app", "app", app_defaults, app_others, none},
+    PluginCommands{"core:event", "event", event_commands, none, none},
+    PluginCommands{"core:image", "image", image_commands, none, none},
+    PluginCommands{"core:menu", "menu", menu_commands, none, none},
+    PluginCommands{"core:path", "path", path_commands, none, none},
+    PluginCommands{"core:resources", "resources", resources_commands, none, none},
+    PluginCommands{"core:tray", "tray", tray_commands, none, none},
+    PluginCommands{"core:webview", "webview", webview_defaults, webview_others, none},
+    PluginCommands{"core:window", "window", window_defaults, window_others, none},
+    PluginCommands{"opener", "opener", opener_defaults, opener_others, opener_extra_defaults},
 };
 
 constexpr std::array core_groups = {

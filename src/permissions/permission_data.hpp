@@ -1,5 +1,5 @@
-// The permission manifests as data: for each plugin its commands and the
-// commands its default group allows.
+// The permission manifests as data: for each plugin the commands its default
+// group allows and those it does not; each has an allow and a deny permission.
 #pragma once
 #include <span>
 #include <string_view>
@@ -9,8 +9,8 @@ namespace quorva::permissions {
 struct PluginCommands {
   std::string_view key;                         // manifest key, e.g. "core:window"
   std::string_view name;                        // plugin name in command keys, e.g. "window"
-  std::span<const std::string_view> commands;   // one allow and one deny permission each
-  std::span<const std::string_view> defaults;   // commands allowed by the default group
+  std::span<const std::string_view> granted;    // commands the default group allows
+  std::span<const std::string_view> others;     // commands that exist but are not granted
   std::span<const std::string_view> extra_defaults;  // default-group entries that are not commands
 };
 

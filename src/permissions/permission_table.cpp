@@ -18,17 +18,19 @@ namespace {
 PluginPermissions manifest_for(const PluginCommands& plugin) {
   PluginPermissions manifest;
   manifest.default_group.identifier = "default";
-  for (std::string_view command : plugin.defaults)
+  for (std::string_view command : plugin.granted)
     manifest.default_group.permissions.push_back(permission_name("allow", command));
   for (std::string_view extra : plugin.extra_defaults)
     manifest.default_group.permissions.emplace_back(extra);
 
-  for (std::string_view command : plugin.commands) {
+  auto add = [&](std::string_view command) {
     NamedPermission allow{permission_name("allow", command), {std::string(command)}, {}, {}, {}};
     NamedPermission deny{permission_name("deny", command), {}, {std::string(command)}, {}, {}};
     manifest.permissions.insert_or_assign(allow.identifier, std::move(allow));
     manifest.permissions.insert_or_assign(deny.identifier, std::move(deny));
-  }
+  };
+  for (std::string_view command : plugin.granted) add(command);
+  for (std::string_view command : plugin.others) add(command);
   return manifest;
 }
 
@@ -59,7 +61,7 @@ PermissionTable build_permission_table() {
     table.manifests.insert_or_assign(std::string(plugin.key), std::move(manifest));
 
     // The granted commands are exactly those the default group allows.
-    for (std::string_view command : plugin.defaults) {
+    for (std::string_view command : plugin.granted) {
       CommandGrant grant;
       grant.windows.emplace_back("main");
       std::string key = "plugin:" + std::string(plugin.name) + "|" + std::string(command);
