@@ -5,6 +5,7 @@
 
 #include "assets/asset_request.hpp"
 #include "common/app_origin.hpp"
+#include "runtime/runtime.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace quorva::shell::gtk {
@@ -40,17 +41,12 @@ void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
   g_object_unref(request);
 }
 
-void answer_on_worker(gpointer data, gpointer) {
-  auto* pending = static_cast<PendingRequest*>(data);
-  auto response = assets::handle_asset_request(*pending->assets, pending->url);
-  WebKitURISchemeRequest* request = pending->request;
-  delete pending;
-  post_to_main([request, response = std::move(response)]() mutable { finish(request, std::move(response)); });
-}
-
-GThreadPool* worker_pool() {
-  static GThreadPool* pool = g_thread_pool_new(answer_on_worker, nullptr, 4, FALSE, nullptr);
-  return pool;
+// Decompression runs as a task on the shell's runtime; WebKit gets the answer on the main thread.
+void answer_on_worker(PendingRequest pending) {
+  auto response = assets::handle_asset_request(*pending.assets, pending.url);
+  post_to_main([request = pending.request, response = std::move(response)]() mutable {
+    finish(request, std::move(response));
+  });
 }
 
 }  // namespace
@@ -60,10 +56,10 @@ void register_asset_scheme(WebKitWebContext* context, const assets::FrontendAsse
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
-        auto* pending = new PendingRequest{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
-                                           webkit_uri_scheme_request_get_uri(request),
-                                           static_cast<const assets::FrontendAssets*>(data)};
-        g_thread_pool_push(worker_pool(), pending, nullptr);
+        PendingRequest pending{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                               webkit_uri_scheme_request_get_uri(request),
+                               static_cast<const assets::FrontendAssets*>(data)};
+        runtime::Runtime::global().spawn([pending = std::move(pending)]() mutable { answer_on_worker(std::move(pending)); });
       },
       const_cast<assets::FrontendAssets*>(&assets), nullptr);
 }
