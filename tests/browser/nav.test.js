@@ -152,6 +152,24 @@ test('the quick-start form adds an entry with the scheme put in front', async ()
   await page.context().close();
 });
 
+test('the add form keeps its fields and buttons inside the sidebar, also at the largest scale', async () => {
+  for (const scale of [1, 1.6]) {
+    const page = await openDashboard({ scale });
+    await page.click('#qAddBtn');
+    const out = await page.evaluate(() => {
+      const form = document.getElementById('qForm');
+      const box = form.getBoundingClientRect();
+      const right = box.right - parseFloat(getComputedStyle(form).paddingRight) - parseFloat(getComputedStyle(form).borderRightWidth);
+      const parts = [...form.querySelectorAll('input, button')].filter((el) => el.getBoundingClientRect().right > right + 0.5);
+      const side = document.querySelector('.side');
+      return { parts: parts.map((el) => el.id || el.textContent), sideOverflow: side.scrollWidth - side.clientWidth };
+    });
+    assert.deepEqual(out.parts, [], 'scale ' + scale);
+    assert.equal(out.sideOverflow, 0, 'scale ' + scale);
+    await page.context().close();
+  }
+});
+
 test('the remove button removes the entry and opens nothing', async () => {
   const page = await openDashboard();
   // Stands in for the desktop window's handler of outside links.

@@ -74,6 +74,8 @@ test('the proposed number counts per calendar year, every status, past 9999', ()
   assert.equal(num(['RE-2025-0041', 'RE-2025-0042']), 'RE-2025-0043');
   assert.equal(num(['RE-2024-0099', 'RE-2026-0500', 'RE-2025-0007']), 'RE-2025-0008', 'other years do not count');
   assert.equal(num(['RE-2025-00AB', 'RE-2025-0050x', 'RE-2025-', 'RE-2025-0003']), 'RE-2025-0004', 'non-numeric endings are passed over');
+  assert.equal(num(['RE-2025-A-0041', 'RE-2025/0012']), 'RE-2025-0042', 'the last four characters count, whatever comes before');
+  assert.equal(num(['RE-20250077']), 'RE-2025-0078');
   assert.equal(num(['RE-2025-9999']), 'RE-2025-10000');
   assert.equal(num(['RE-2025-10000', 'RE-2025-9999']), 'RE-2025-10001');
   assert.equal(num(['', 'Angebot 7']), 'RE-2025-0001');

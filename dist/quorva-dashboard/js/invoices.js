@@ -54,18 +54,20 @@ function pill(inv) {
   return `<span class="pill ${cls}">${label}</span>`;
 }
 
-// "RE-" + year + "-" + the next running number, at least four digits. Every
-// digit after the year's prefix counts, so numbering goes on past 9999.
+// "RE-" + year + "-" + the next running number, at least four digits. The
+// running number is the run of digits that ends a number beginning "RE-" and
+// the year: its last four at least, and every digit before them too, so that
+// numbering goes on past 9999. A number not ending in four digits is passed over.
 function nextNumber() {
-  const prefix = `RE-${invYear()}-`;
+  const year = `RE-${invYear()}`;
   let n = 0;
   for (const inv of invoicesAll()) {
     const num = String((inv && inv.number) ?? '');
-    if (!num.startsWith(prefix)) continue;
-    const rest = num.slice(prefix.length);
-    if (/^\d+$/.test(rest)) n = Math.max(n, Number(rest));
+    if (!num.startsWith(year)) continue;
+    const run = /\d{4,}$/.exec(num.slice(year.length));
+    if (run) n = Math.max(n, Number(run[0]));
   }
-  return prefix + String(n + 1).padStart(4, '0');
+  return `${year}-` + String(n + 1).padStart(4, '0');
 }
 
 // A random UUID; where the web view offers randomUUID only to secure
