@@ -166,6 +166,9 @@ struct Transfer {
 
 std::size_t read_header(Transfer& t, char* data, std::size_t size, std::size_t count) {
   const std::size_t n = size * count;
+  // After the final header block only trailer fields of a chunked body come:
+  // they are no response headers.
+  if (t.headers_done) return n;
   const std::string_view line(data, n);
   if (line.rfind("HTTP/", 0) == 0) {  // a status line starts a new response (after any 1xx)
     t.lines.clear();

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "build_settings.hpp"
 #include "proxy/header_rules.hpp"
@@ -64,6 +70,51 @@ class Exchange : public ::testing::Test {
   }
 
   static testing::HttpsBackend& backend() { return testing::shared_backend(); }
+};
+
+// A plain HTTP server on 127.0.0.1 that answers one request with fixed bytes,
+// for responses the HTTPS backend cannot be made to send.
+class CannedServer {
+ public:
+  explicit CannedServer(std::string response) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd_, 1) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this, response = std::move(response)] {
+      const int client = accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      std::string request;
+      char buffer[4096];
+      while (request.find("\r\n\r\n") == std::string::npos) {
+        const ssize_t n = read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        request.append(buffer, static_cast<std::size_t>(n));
+      }
+      for (std::size_t at = 0; at < response.size();) {
+        const ssize_t n = write(client, response.data() + at, response.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      close(client);
+    });
+  }
+  ~CannedServer() {
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
 };
 
 bool bytes_are_pattern(const std::string& body) {
@@ -211,6 +262,30 @@ TEST_F(Exchange, BrokenBodiesGiveTheReadError) {
   const std::string cut = error(fetch("/cut"));
   EXPECT_FALSE(cut.empty());
   EXPECT_EQ(cut.find(url("/cut")), std::string::npos) << cut;  // an I/O error, not a client failure
+}
+
+TEST_F(Exchange, TrailersAreNotReplyHeaders) {
+  // A chunked, gzip-encoded body followed by trailer fields: the reply holds the
+  // header block's fields only, and the body is decoded whole.
+  const std::string packed = [] {
+    // "Hallo", gzip-compressed
+    static const unsigned char bytes[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03, 0xf3, 0x48,
+                                          0xcc, 0xc9, 0xc9, 0x07, 0x00, 0xd5, 0x1e, 0xb3, 0x78, 0x05, 0x00, 0x00, 0x00};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  }();
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", packed.size());
+  CannedServer server(
+      "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\nTrailer: X-Checksum\r\n"
+      "Connection: close\r\n\r\n" +
+      std::string(size) + "\r\n" + packed + "\r\n0\r\nX-Checksum: abc\r\nX-Late: 1\r\n\r\n");
+  const auto r = reply(run_exchange({"GET", server.url("/"), {}, {}}));
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "Hallo");
+  EXPECT_EQ(r.headers.at("trailer"), "X-Checksum");
+  EXPECT_FALSE(r.headers.contains("x-checksum"));
+  EXPECT_FALSE(r.headers.contains("x-late"));
+  EXPECT_FALSE(r.headers.contains("content-encoding"));
 }
 
 TEST_F(Exchange, ConnectionFailuresNameTheirKind) {
