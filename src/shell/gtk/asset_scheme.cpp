@@ -14,7 +14,7 @@ namespace {
 struct PendingRequest {
   WebKitURISchemeRequest* request;  // one reference, released on the main thread
   std::string url;
-  const assets::FrontendAssets* assets;
+  assets::FrontendAssets assets;  // views onto static data: cheap to copy, never dangling
 };
 
 void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
@@ -43,7 +43,7 @@ void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
 
 // Decompression runs as a task on the shell's runtime; WebKit gets the answer on the main thread.
 void answer_on_worker(PendingRequest pending) {
-  auto response = assets::handle_asset_request(*pending.assets, pending.url);
+  auto response = assets::handle_asset_request(pending.assets, pending.url);
   post_to_main([request = pending.request, response = std::move(response)]() mutable {
     finish(request, std::move(response));
   });
@@ -58,7 +58,7 @@ void register_asset_scheme(WebKitWebContext* context, const assets::FrontendAsse
       [](WebKitURISchemeRequest* request, gpointer data) {
         PendingRequest pending{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                webkit_uri_scheme_request_get_uri(request),
-                               static_cast<const assets::FrontendAssets*>(data)};
+                               *static_cast<const assets::FrontendAssets*>(data)};
         runtime::Runtime::global().spawn([pending = std::move(pending)]() mutable { answer_on_worker(std::move(pending)); });
       },
       const_cast<assets::FrontendAssets*>(&assets), nullptr);
