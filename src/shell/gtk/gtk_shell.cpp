@@ -28,9 +28,7 @@ GtkShell::GtkShell(ShellParts parts, app::AppContext context)
   g_set_application_name(context_.config.product_name.c_str());
 }
 
-GtkShell::~GtkShell() {
-  if (web_context_) g_object_unref(web_context_);
-}
+GtkShell::~GtkShell() { shut_down(); }
 
 Result<void> GtkShell::init_web_context() {
   // Page data (local storage above all) lives in the user's data folder for

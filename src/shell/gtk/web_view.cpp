@@ -3,6 +3,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "common/app_origin.hpp"
+#include "shell/gtk/file_drops.hpp"
 #include "shell/gtk/page_bridge.hpp"
 
 namespace quorva::shell::gtk {
@@ -140,6 +141,7 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "create", G_CALLBACK(on_create), state);
+  accept_file_drops(view);
 
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   const std::string start = std::string(app_origin) + "/" + d.url;
