@@ -3,21 +3,11 @@
 // overlay, routes, the search view and the delegated listeners of main.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { serve, launch, openDashboard, STATE_KEY } = require('./harness');
+const { useBrowser, openDashboard, STATE_KEY } = require('./harness');
 
-let server;
-let browser;
+const env = useBrowser();
 
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser.close();
-  await server.close();
-});
-
-const open = (opts = {}) => openDashboard(browser, server.origin, opts);
+const open = (opts = {}) => openDashboard(env.browser, env.server.origin, opts);
 const display = (page, sel) => page.$eval(sel, (el) => getComputedStyle(el).display);
 
 test('at 900 px the sidebar is a strip of the main pages; at 901 px the two columns return', async () => {
@@ -176,7 +166,7 @@ test('wrong-typed stored keys do not stop the start', async () => {
   const page = await open({ storage: { [STATE_KEY]: JSON.stringify(bad) }, pageErrors: errors });
   assert.deepEqual(errors.map(String), []);
   assert.equal(await page.textContent('#meName'), 'Velmora');
-  await page.goto(server.origin + '/quorva-dashboard/index.html#rechnungen');
+  await page.goto(env.server.origin + '/quorva-dashboard/index.html#rechnungen');
   assert.deepEqual(errors.map(String), []);
   await page.context().close();
 });

@@ -92,4 +92,20 @@ async function openDashboard(browser, origin, {
   return page;
 }
 
-module.exports = { serve, launch, blockOutside, openDashboard, STATE_KEY, SOURCE_DIR, DIST_DIR };
+// One static server for dist/ and one Chromium per test file, started before
+// its first test and closed after its last: `const env = useBrowser();`.
+function useBrowser() {
+  const test = require('node:test');
+  const env = {};
+  test.before(async () => {
+    env.server = await serve();
+    env.browser = await launch();
+  });
+  test.after(async () => {
+    await env.browser.close();
+    await env.server.close();
+  });
+  return env;
+}
+
+module.exports = { useBrowser, serve, launch, blockOutside, openDashboard, STATE_KEY, SOURCE_DIR, DIST_DIR };

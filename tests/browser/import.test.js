@@ -5,31 +5,21 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { serve, launch, blockOutside, SOURCE_DIR } = require('./harness');
+const { useBrowser, blockOutside, SOURCE_DIR } = require('./harness');
 
 const KEY = 'quorva-dashboard.v1';
 const FIXTURES = path.join(SOURCE_DIR, 'tests/page/fixtures');
 const fixture = (name) => fs.readFileSync(path.join(FIXTURES, name));
 
-let server;
-let browser;
-
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser.close();
-  await server.close();
-});
+const env = useBrowser();
 
 // The dashboard with a test view holding the three statement boxes and an
 // invoice-list card, as the settings and finances views place them.
 async function openImportView() {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   await blockOutside(page);
-  await page.goto(server.origin + '/quorva-dashboard/index.html#einstellungen');
+  await page.goto(env.server.origin + '/quorva-dashboard/index.html#einstellungen');
   await page.evaluate(() => {
     document.getElementById('welcome')?.remove();
     window.pageEinstellungen = () =>

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { serve, launch, openDashboard, STATE_KEY } = require('./harness.js');
+const { useBrowser, openDashboard, STATE_KEY } = require('./harness.js');
 
 const NOW = new Date('2025-06-15T10:00:00Z');
 
@@ -14,15 +14,13 @@ const STATE = {
   }],
 };
 
-let server, browser;
-test.before(async () => { server = await serve(); browser = await launch(); });
-test.after(async () => { await browser?.close(); await server?.close(); });
+const env = useBrowser();
 
 // The invoice view with the fixture state and a fixed clock; close() also
 // checks that the page raised no error.
 async function openInvoices(state = STATE) {
   const errors = [];
-  const page = await openDashboard(browser, server.origin, {
+  const page = await openDashboard(env.browser, env.server.origin, {
     storage: { [STATE_KEY]: JSON.stringify(state) }, now: NOW, hash: '#rechnungen', pageErrors: errors,
   });
   const close = async () => { assert.deepEqual(errors.map(String), []); await page.context().close(); };

@@ -3,25 +3,15 @@
 // form and removal, the crumb and escaping of stored names.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { serve, launch, blockOutside } = require('./harness');
+const { useBrowser, blockOutside } = require('./harness');
 
 const KEY = 'quorva-dashboard.v1';
 
-let server;
-let browser;
-
-test.before(async () => {
-  server = await serve();
-  browser = await launch();
-});
-test.after(async () => {
-  await browser.close();
-  await server.close();
-});
+const env = useBrowser();
 
 // A fresh page with `state` (or nothing) stored, the welcome overlay gone.
 async function openDashboard(state, hash = '') {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+  const context = await env.browser.newContext({ viewport: { width: 1280, height: 900 } });
   const page = await context.newPage();
   await blockOutside(page);
   if (state !== undefined) {
@@ -32,7 +22,7 @@ async function openDashboard(state, hash = '') {
       }
     }, [KEY, JSON.stringify(state)]);
   }
-  await page.goto(server.origin + '/quorva-dashboard/index.html' + hash);
+  await page.goto(env.server.origin + '/quorva-dashboard/index.html' + hash);
   await dismissWelcome(page);
   return page;
 }
