@@ -143,7 +143,7 @@ TEST_F(Window, ForwardsThePagesBackendRequestsThroughTheProxy) {
   EXPECT_EQ(missing["ok"], false);
 }
 
-TEST_F(Window, SendsOutsideLinksToTheOpenerWithoutLeavingTheDashboard) {
+TEST_F(Window, SendsOutsideAndMailLinksToTheOpenerWithoutLeavingTheDashboard) {
   opened_urls().clear();
   const json r = page(R"(
       const a = document.createElement('a');
@@ -152,12 +152,15 @@ TEST_F(Window, SendsOutsideLinksToTheOpenerWithoutLeavingTheDashboard) {
       document.body.appendChild(a);
       a.click();
       window.open('https://example.org/popup', 'wa');
+      location.href = 'mailto:kunde@example.org?subject=Rechnung';
       await new Promise((done) => setTimeout(done, 300));
       a.remove();
       return location.pathname;)");
   EXPECT_EQ(r, "/quorva-dashboard/index.html");
-  gtkshell::spin_until([] { return opened_urls().size() >= 2; }, std::chrono::seconds(5));
-  EXPECT_EQ(opened_urls(), (std::vector<std::string>{"https://example.org/news?id=1", "https://example.org/popup"}));
+  gtkshell::spin_until([] { return opened_urls().size() >= 3; }, std::chrono::seconds(5));
+  EXPECT_EQ(opened_urls(), (std::vector<std::string>{"https://example.org/news?id=1", "https://example.org/popup",
+                                                     "mailto:kunde@example.org?subject=Rechnung"}));
+  EXPECT_EQ(page("return location.pathname;"), "/quorva-dashboard/index.html");
 }
 
 // A frame of another origin inside the page: serves its document from 127.0.0.1.

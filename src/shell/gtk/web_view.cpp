@@ -54,6 +54,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
+  // Mail and phone links belong to the desktop's handlers, never to a frame.
+  if (u.starts_with("mailto:") || u.starts_with("tel:")) {
+    open_outside(*static_cast<ViewState*>(data), std::string(u));
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     if (is_outside_web(u)) open_outside(*static_cast<ViewState*>(data), std::string(u));
     webkit_policy_decision_ignore(decision);
