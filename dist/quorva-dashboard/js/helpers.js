@@ -91,11 +91,13 @@ function stepScale(step) {
   setScale(next);
 }
 
+// The new size shows at once; its message only when it was saved, so that a
+// failed save's message stays standing.
 function setScale(value) {
   S.scale = value;
-  save();
+  const saved = save();
   applyScale();
-  toast('Schrift ' + Math.round(value * 100) + ' %');
+  if (saved) toast('Schrift ' + Math.round(value * 100) + ' %');
   if (route().page === 'einstellungen') render();
 }
 

@@ -72,3 +72,9 @@ function submitAppForm(form) {}  // submit of the form appForm
 function delService(kind, id) {} // click on data-svcdel ("kind:id")
 function delMusic(id) {}         // click on data-musicdel
 function delApp(id) {}           // click on data-appdel
+
+// Messenger and bank lists of the launchers, used by the settings view.
+function svcRows(list, kind) { return ''; }
+function svcAdd(kind, catalog, list) { return ''; }
+function msgList() { return []; }
+function bankList() { return []; }
