@@ -71,7 +71,9 @@ struct Page {
   void wait_loaded() {
     const bool ok = spin_until(
         [&] {
-          auto r = evaluate(view, "return document.readyState === 'complete' && typeof render === 'function';",
+          auto r = evaluate(view,
+                            "return !window.__benchOld && document.readyState === 'complete' &&"
+                            " typeof render === 'function';",
                             std::chrono::seconds(2));
           return r && r.value() == "true";
         },
@@ -82,9 +84,8 @@ struct Page {
   // Starts the page again from a state holding `invoices` (a JS expression).
   void start_with(const std::string& invoices_expr, const std::string& actions_js) {
     run(view, actions_js + "; localStorage.setItem('quorva-dashboard.v1', JSON.stringify({invoices: " + invoices_expr +
-                  ", sounds: false})); return true;");
+                  ", sounds: false})); window.__benchOld = 1; return true;");
     webkit_web_view_reload(view);
-    spin_until([] { return false; }, std::chrono::milliseconds(50));
     wait_loaded();
     run(view, actions_js +
                   "; document.getElementById('welcome')?.remove(); location.hash = '#rechnungen';"
