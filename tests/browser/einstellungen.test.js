@@ -101,6 +101,7 @@ test('a refused file changes nothing, and the same file can be chosen again', as
     await chooseBackup(page, text);
   }
   await waitToast(page, 'Keine gültige Sicherung', 4);
+  assert.equal(await page.inputValue('#restore'), '', 'the picker is emptied, so the same file is a change again');
   assert.equal(await page.evaluate((key) => localStorage.getItem(key), STATE_KEY), before);
   assert.equal(await page.locator('#meName').textContent(), 'Ada Lovelace');
   assert.ok(!(await toasts(page)).includes('Sicherung geladen'));
@@ -195,6 +196,7 @@ test('a chosen photo is cropped to its centre square at 256 × 256 and shown in 
   });
   await page.setInputFiles('#photo', { name: 'kein-bild.png', mimeType: 'image/png', buffer: Buffer.from('kein Bild') });
   await page.waitForFunction(() => window.__badImages === 1);
+  assert.equal(await page.inputValue('#photo'), '');
   assert.equal(await page.evaluate(() => S.profile.photo), photo);
   assert.deepEqual(await toasts(page), []);
   await page.context().close();
