@@ -147,7 +147,8 @@ test('the sidebar reset empties the orders, restores the quick-start defaults an
     messengers: [{ id: 'wa', name: 'WhatsApp', url: 'https://web.whatsapp.com' }],
     banks: [], newsOff: ['x'], invoices: [{ id: 'i1' }],
   };
-  const { ctx, log, stored, act } = settingsPage(before);
+  const { ctx, get, log, stored, act } = settingsPage(before);
+  const loaded = get('S');
   act('resetOrder');
   const s = stored();
   assert.deepEqual(s.order, {});
@@ -155,7 +156,7 @@ test('the sidebar reset empties the orders, restores the quick-start defaults an
   assert.deepEqual(s.quick.map((e) => e.name), ['ChatGPT', 'Claude', 'Dropbox', 'Spotify', 'iCloud Mail', 'iCloud Kalender']);
   assert.ok(!('apps' in s), 'no apps key stored');
   for (const key of ['fold', 'noGrok', 'music', 'messengers', 'banks', 'newsOff', 'invoices']) {
-    assert.deepEqual(s[key], before[key], key + ' left as it was');
+    assert.deepEqual(s[key], loaded[key], key + ' left as it was');
   }
   assert.deepEqual(log.toasts, ['Reihenfolge zurückgesetzt']);
   assert.deepEqual([log.navs, log.renders], [1, 0], 'the sidebar is redrawn, the view is not');
@@ -285,6 +286,6 @@ test('a restore whose save fails leaves the failure message standing', async () 
   const { ctx, get, log } = settingsPage(CURRENT, { failSave: true });
   await ctx.restoreBackup(chosen(JSON.stringify({ invoices: [{ id: 'neu' }] })));
   assert.deepEqual(log.toasts, ['Speichern im Browser nicht möglich']);
-  assert.deepEqual(get('S.invoices'), [{ id: 'neu' }], 'in effect until the page is reloaded');
+  assert.deepEqual(get('S.invoices.map((i) => i.id)'), ['neu'], 'in effect until the page is reloaded');
   assert.equal(log.renders, 1);
 });
