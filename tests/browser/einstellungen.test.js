@@ -26,7 +26,7 @@ const RICH = {
     name: 'Velmora GmbH', street: 'Hauptstraße 5', city: '04109 Leipzig', email: 'info@example.com', tax: '123/456',
     vat: 'DE123', bank: 'Bank', iban: 'DE02120300000000202051', bic: 'BYLADEM1001', message: 'Danke <3',
   },
-  statements: [{ id: 'b-1', date: '2026-03-02', amount: 1072.19, src: 'Revolut', name: 'Müller', purpose: 'RE-2026-0001' }],
+  statements: [{ id: 'b-1', date: '2026-03-02', amount: 1072.19, src: 'Revolut', name: 'Müller', purpose: 'RE-2026-0001', ref: '' }],
   quick: [{ id: 'q-1', name: 'Eigen', url: 'https://eigen.example' }],
   noGrok: true,
   order: { pages: ['jobs', 'heute'] },
@@ -130,7 +130,9 @@ test('a restore that storage has no room for says so and never reports success',
     return i;
   });
   assert.ok(filled > 0);
-  const big = JSON.stringify({ ...RICH, statements: Array.from({ length: 3000 }, (_, i) => ({ id: 'b' + i, purpose: 'p'.repeat(40) })) });
+  const big = JSON.stringify({ ...RICH, statements: Array.from({ length: 3000 }, (_, i) => ({
+    id: 'b' + i, date: '2026-01-01', amount: i + 1, src: 'Revolut', name: 'N', purpose: 'p'.repeat(40), ref: '',
+  })) });
   await chooseBackup(page, big);
   // The restore ends in the same task as the failed save's message.
   await waitToast(page, 'Speichern im Browser nicht möglich');
