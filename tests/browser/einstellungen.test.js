@@ -32,6 +32,8 @@ const RICH = {
   order: { pages: ['jobs', 'heute'] },
   fold: { tools: true },
   newsOff: ['x'],
+  messengers: [{ id: 'msg-1', name: 'Signal', url: 'https://signal.example' }],
+  banks: [],
   zukunft: { kommt: ['noch'] },
 };
 
