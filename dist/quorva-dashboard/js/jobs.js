@@ -27,9 +27,12 @@ const ICS_TIME = /^(\d{4})(\d{2})(\d{2})T(\d{2})(\d{2})(\d{2})(Z?)$/;
 
 // Fields out of range (month 13, 31 April, 25 o'clock) would roll over into
 // another day, so they count as unreadable. Second 60 is a leap second.
+const MONTH_DAYS = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
 function icsFieldsOk(y, mo, d, h = 0, mi = 0, s = 0) {
-  const days = new Date(Date.UTC(y, mo, 0)).getUTCDate();
-  return mo >= 1 && mo <= 12 && d >= 1 && d <= days && h <= 23 && mi <= 59 && s <= 60;
+  if (mo < 1 || mo > 12 || d < 1 || h > 23 || mi > 59 || s > 60) return false;
+  const leap = mo === 2 && y % 4 === 0 && (y % 100 !== 0 || y % 400 === 0);
+  return d <= MONTH_DAYS[mo - 1] + (leap ? 1 : 0);
 }
 
 // A bare date is that day's local midnight; a date-time ending "Z" is UTC;
@@ -56,19 +59,35 @@ function icsDate(value, params) {
 // One pass, so an escaped backslash before "n" stays a backslash and an "n".
 function icsText(value) {
   if (value === null || value === undefined) return '';
-  return String(value).replace(/\\([\\;,nN])/g, (all, c) => (c === 'n' || c === 'N' ? '\n' : c));
+  const text = String(value);
+  if (!text.includes('\\')) return text;
+  return text.replace(/\\([\\;,nN])/g, (all, c) => (c === 'n' || c === 'N' ? '\n' : c));
 }
 
 /* Parsing */
 
-function icsLines(text) {
-  const lines = [];
-  for (const raw of String(text).replace(/\r\n/g, '\n').split('\n')) {
-    const c = raw.charCodeAt(0);
-    if ((c === 32 || c === 9) && lines.length) lines[lines.length - 1] += raw.slice(1);
-    else lines.push(raw);
+// Calls `fn` with each unfolded line. A CR LF pair ends a line as a lone LF
+// does (a lone CR stays in its line); a line beginning with a blank or a tab
+// continues the one before it. Lines are handed on one by one, so a large
+// calendar is never held as a list of lines.
+function eachIcsLine(text, fn) {
+  let pending = null;
+  let pos = 0;
+  const n = text.length;
+  while (pos <= n) {
+    let nl = text.indexOf('\n', pos);
+    if (nl < 0) nl = n;
+    const end = nl < n && nl > pos && text.charCodeAt(nl - 1) === 13 ? nl - 1 : nl;
+    const c = text.charCodeAt(pos);
+    if ((c === 32 || c === 9) && pos < end && pending !== null) {
+      pending += text.slice(pos + 1, end);
+    } else {
+      if (pending !== null) fn(pending);
+      pending = text.slice(pos, end);
+    }
+    pos = nl + 1;
   }
-  return lines;
+  if (pending !== null) fn(pending);
 }
 
 // A random id for events without a UID of their own.
@@ -104,31 +123,31 @@ function parseICS(text) {
   const jobs = [];
   let props = null; // properties of the open event: name -> first value
   let depth = 0; // components nested in the open event (alarms)
-  for (const line of icsLines(text == null ? '' : text)) {
+  eachIcsLine(text == null ? '' : String(text), (line) => {
     if (line === 'BEGIN:VEVENT') {
       props = new Map();
       depth = 0;
-      continue;
+      return;
     }
-    if (!props) continue;
+    if (!props) return;
     if (line === 'END:VEVENT') {
       const job = jobOf(props);
       if (job) jobs.push(job);
       props = null;
-      continue;
+      return;
     }
     const colon = line.indexOf(':');
-    if (colon < 0) continue;
+    if (colon < 0) return;
     const left = line.slice(0, colon);
     const semi = left.indexOf(';');
     const name = (semi < 0 ? left : left.slice(0, semi)).toUpperCase();
     // A nested component's properties (an alarm's own DESCRIPTION, SUMMARY
     // or trigger time) are never the event's.
-    if (name === 'BEGIN') { depth += 1; continue; }
-    if (name === 'END') { if (depth) depth -= 1; continue; }
-    if (depth || props.has(name)) continue;
+    if (name === 'BEGIN') { depth += 1; return; }
+    if (name === 'END') { if (depth) depth -= 1; return; }
+    if (depth || props.has(name)) return;
     props.set(name, line.slice(colon + 1));
-  }
+  });
   const cut = new Date();
   cut.setHours(0, 0, 0, 0);
   return jobs.filter((j) => j.end >= cut).sort((a, b) => a.start - b.start);
