@@ -55,7 +55,7 @@ test('the age text over its minute, hour and day boundaries', async () => {
   await close();
 });
 
-test('source colours, category names, initials and which addresses become links', async () => {
+test('source colours, category names, initials, teaser cuts and which addresses become links', async () => {
   const { page, close } = await openNews({ api: answer(503, '') });
   const got = await page.evaluate(() => ({
     scol: ['decoder', 'dpreview', 'hf', 'ytfoo', 'yt', 'YTfoo', 'foo', '', undefined, 'constructor'].map(scol),
@@ -67,10 +67,14 @@ test('source colours, category names, initials and which addresses become links'
     }),
     ext: ['https://a.example/x?y=1&z="2"', 'http://a.example', 'javascript:alert(1)', ' JavaScript:alert(1)',
       'java\tscript:alert(1)', 'data:text/html,hi', '/api/news', '#news', 'news.example.org', '', null].map(ext),
+ 
+    cut: [['x'.repeat(160), 160], ['x'.repeat(161), 160], ['😀'.repeat(3), 2], ['😀'.repeat(2), 2], [undefined, 5], [42, 1]]
+      .map(([text, n]) => cut(text, n)),
   }));
   assert.deepEqual(got.scol, ['#2b6cb0', '#455a64', '#d69e00', '#e62117', '#e62117', '#555', '#555', '#555', '#555', '#555']);
   assert.deepEqual(got.cat, ['KI-Modelle', 'Bots & Agents', 'Video & Foto', 'Kamera', '', '', '', '']);
   assert.deepEqual(got.initials, ['TV', 'O', 'td', 'CD', '', 'ÖÄ']);
+  assert.deepEqual(got.cut, ['x'.repeat(160), 'x'.repeat(160) + '…', '😀😀…', '😀😀', '', '4…']);
   assert.deepEqual(got.ext, [
     'href="https://a.example/x?y=1&amp;z=&quot;2&quot;" target="_blank" rel="noopener"',
     'href="http://a.example" target="_blank" rel="noopener"',

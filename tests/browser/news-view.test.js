@@ -75,7 +75,7 @@ test('tabs count the articles; the top story and at most 39 cards; at most 6 vid
     };
   });
   assert.deepEqual(top.meta, ['TThe Decoder', 'vor 1 Min.', 'KI-Modelle', 'Ausprobieren']);
-  assert.equal(top.teaser, 240);
+  assert.equal(top.teaser, 241, 'the first 240 characters and an ellipsis');
   assert.deepEqual(top.read, ['Artikel lesen', 'https://news.example.org/a/0', '_blank']);
   assert.equal(top.card, 'https://news.example.org/a/1');
   assert.deepEqual(top.colours, [true, false, false]);
@@ -99,7 +99,7 @@ test('summaries replace the teaser; an empty tab and an empty feed say so', asyn
     sources: document.querySelectorAll('#main .nside .card .sub')[1].textContent,
   }));
   assert.deepEqual(got.sum, ['Kurz erklärtKurz: das Modell <b>denkt</b> schneller.', null]);
-  assert.deepEqual(got.cards, ['Karte erklärt.', 'x'.repeat(160)]);
+  assert.deepEqual(got.cards, ['Karte erklärt.', 'x'.repeat(160) + '…']);
   assert.equal(got.videos, 'Noch keine Videos.');
   assert.equal(got.sources, 'Erscheinen nach dem ersten Laden.');
 

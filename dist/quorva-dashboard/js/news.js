@@ -145,10 +145,13 @@ function newsLink(url, cls, inner) {
     : '<div class="' + cls + '">' + inner + '</div>';
 }
 
-// First n characters (whole characters, not halves of a surrogate pair).
+// The first n characters (whole ones, never half a surrogate pair); a text
+// that was cut ends in "…" so that it does not stop mid-word unmarked.
 function cut(text, n) {
   const s = text == null ? '' : String(text);
-  return s.length <= n ? s : Array.from(s).slice(0, n).join('');
+  if (s.length <= n) return s;
+  const chars = Array.from(s);
+  return chars.length <= n ? s : chars.slice(0, n).join('') + '…';
 }
 
 function srcLabel(n) {
