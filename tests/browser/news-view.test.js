@@ -206,6 +206,14 @@ test('feed texts stay text; only web addresses become links and pictures', async
   await page.click('#main .ncard >> nth=1');
   await page.click('#main .vid');
   assert.deepEqual(await page.evaluate(() => [window.hit ?? null, location.hash]), [null, '#news']);
+
+  // The search lists the same items: the title as text, a link only to a web address.
+  await page.fill('#q', 't');
+  const hits = await page.evaluate(() => [...[...document.querySelectorAll('#main .card')]
+    .find((c) => c.textContent.startsWith('News')).querySelectorAll('a.link')].map((a) => [a.textContent, a.getAttribute('href')]));
+  assert.deepEqual(hits, [
+    ['<script>window.hit=2</script>Titel', null], ['Relativ', null], ['Daten', null], ['Gut', 'https://ok.example/1'],
+  ]);
   await close();
 });
 
