@@ -102,7 +102,7 @@ function newsItems() {
   return NEWS.items.filter((n) => n && typeof n === 'object' && !off.has(n.src));
 }
 
-function isVideo(n) {
+function isNewsVideo(n) {
   return n.cat === 'yt';
 }
 
@@ -117,22 +117,11 @@ function catName(cat) {
   return tab ? tab[1] : '';
 }
 
-// Only web addresses become links or pictures; "javascript:", "data:" and
-// relative addresses would run code or stay inside the page.
-function webAddress(url) {
-  if (typeof url !== 'string' || !url) return false;
-  try {
-    const { protocol } = new URL(url);
-    return protocol === 'http:' || protocol === 'https:';
-  } catch (e) {
-    return false;
-  }
-}
-
 // Attributes of a link that opens in a new window; none for an address that
-// is not a web address, so the element is no link at all.
+// is not an http(s) address (isWebAddress, nav.js): "javascript:", "data:" or
+// a relative address from the feed would run code or stay inside the page.
 function ext(url) {
-  if (!webAddress(url)) return '';
+  if (!isWebAddress(url)) return '';
   return 'href="' + esc(url) + '" target="_blank" rel="noopener"';
 }
 
@@ -147,14 +136,14 @@ function newsLink(url, cls, inner) {
 
 // The first n characters (whole ones, never half a surrogate pair); a text
 // that was cut ends in "…" so that it does not stop mid-word unmarked.
-function cut(text, n) {
+function newsCut(text, n) {
   const s = text == null ? '' : String(text);
   if (s.length <= n) return s;
   const chars = Array.from(s);
   return chars.length <= n ? s : chars.slice(0, n).join('') + '…';
 }
 
-function srcLabel(n) {
+function newsSrcName(n) {
   return n.srcName == null ? String(n.src ?? '') : String(n.srcName);
 }
 
@@ -163,18 +152,19 @@ function srcInitials(name) {
   return String(name ?? '').split(' ').filter(Boolean).slice(0, 2).map((w) => Array.from(w)[0]).join('');
 }
 
+// Pictures too come only from http(s) addresses; else the gradient stands in.
 function thumb(n) {
-  const img = webAddress(n.img)
+  const img = isWebAddress(n.img)
     ? '<img src="' + esc(n.img) + '" alt="" loading="lazy" referrerpolicy="no-referrer">'
     : '';
-  const top = isVideo(n)
+  const top = isNewsVideo(n)
     ? '<span class="pl">' + ic('play') + '</span>'
-    : '<span>' + esc(srcInitials(srcLabel(n))) + '</span>';
+    : '<span>' + esc(srcInitials(newsSrcName(n))) + '</span>';
   return '<div class="thumb" style="background:linear-gradient(135deg,' + scol(n.src) + ',#1d1d1d)">' + img + top + '</div>';
 }
 
 function srcChip(n) {
-  const name = srcLabel(n);
+  const name = newsSrcName(n);
   return '<span class="src"><i style="background:' + scol(n.src) + '">' + esc(Array.from(name)[0] || '') + '</i>' +
     esc(name) + '</span>';
 }
@@ -211,7 +201,7 @@ function newsEmpty() {
 function newsTop(n) {
   const body = n.summary != null && n.summary !== ''
     ? '<div class="nsum"><div class="nsumh">' + ic('spark') + 'Kurz erklärt</div><p>' + esc(n.summary) + '</p></div>'
-    : '<p>' + esc(cut(n.text, 240)) + '</p>';
+    : '<p>' + esc(newsCut(n.text, 240)) + '</p>';
   const read = ext(n.link);
   return '<div class="card ntop">' + thumb(n) + '<div class="ni">' +
     newsMeta(srcChip(n) + newsAge(n) + newsTags(n)) +
@@ -221,7 +211,7 @@ function newsTop(n) {
 }
 
 function newsCard(n) {
-  const teaser = n.summary != null && n.summary !== '' ? n.summary : cut(n.text, 160);
+  const teaser = n.summary != null && n.summary !== '' ? n.summary : newsCut(n.text, 160);
   const tags = newsTags(n);
   return newsLink(n.link, 'card ncard', thumb(n) + '<div class="ni">' +
     newsMeta(srcChip(n) + newsAge(n)) +
@@ -232,7 +222,7 @@ function newsCard(n) {
 function newsVideo(n) {
   const age = ago(n.date);
   return newsLink(n.link, 'vid', thumb(n) + '<div class="vt"><b>' + esc(n.title) + '</b>' +
-    '<div class="meta">' + esc(srcLabel(n)) + (age ? ' · ' + age : '') + '</div></div>');
+    '<div class="meta">' + esc(newsSrcName(n)) + (age ? ' · ' + age : '') + '</div></div>');
 }
 
 function newsSource(s) {
@@ -246,8 +236,8 @@ function newsSource(s) {
 
 function pageNews() {
   const items = newsItems();
-  const all = items.filter((n) => !isVideo(n));
-  const videos = items.filter(isVideo).slice(0, NEWS_VIDEOS);
+  const all = items.filter((n) => !isNewsVideo(n));
+  const videos = items.filter(isNewsVideo).slice(0, NEWS_VIDEOS);
   const list = NTAB === 'alle' ? all : all.filter((n) => n.cat === NTAB);
   const top = list[0];
   const cards = list.slice(1, 1 + NEWS_CARDS);
@@ -280,7 +270,7 @@ function pageNews() {
 
 // The first three articles for the day overview; empty without any.
 function newsStrip() {
-  const first = newsItems().filter((n) => !isVideo(n)).slice(0, 3);
+  const first = newsItems().filter((n) => !isNewsVideo(n)).slice(0, 3);
   if (!first.length) return '';
   return '<div class="card nstrip"><div class="ch">' + ic('news') + 'Neu in KI &amp; Kamera<span class="sp"></span>' +
     '<a class="link" href="#news">Alle News</a></div><div class="grid g3">' +
