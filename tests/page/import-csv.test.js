@@ -36,6 +36,29 @@ test('rows: cell splitting cases', () => {
   for (const [what, text, rows] of cases) assert.deepEqual(call('csvRows', text), rows, what);
 });
 
+test('rows: a stray quote costs at most its own row; a quoted cell over lines only when it closes cleanly', () => {
+  const cases = [
+    ['quote closing a cell on another line before a separator', 'a;"x\ny";b\nc;d', [['a', 'x\ny', 'b'], ['c', 'd']]],
+    ['the same with CRLF, closing at the line end', 'a;"x\r\ny"\r\nc;d', [['a', 'x\ny'], ['c', 'd']]],
+    ['a separator after the line break: read line by line', 'a;"x\ny;z";b\nc;d', [['a', 'x'], ['y', 'z;b'], ['c', 'd']]],
+    ['a closing quote with text after it: read line by line', 'a;"x\ny"q;b\nc;d', [['a', 'x'], ['c', 'd']]],
+    ['a quote opening a cell and one closing a later row', 'a;"x\n1;2\nb;y"\nc;d', [['a', 'x'], ['1', '2'], ['b', 'y'], ['c', 'd']]],
+  ];
+  for (const [what, text, rows] of cases) assert.deepEqual(call('csvRows', text), rows, what);
+
+  // Inch marks in unquoted cells, three rows apart: every booking survives.
+  const file = 'Datum;Betrag;Beschreibung\n' +
+    '2025-01-01;10,00;Monitor 24"\n2025-01-02;20,00;Kabel\n2025-01-03;30,00;Maus\n' +
+    '2025-01-04;40,00;Laptop 15"\n2025-01-05;50,00;Tasche\n';
+  assert.deepEqual(call('parseStatement', file).map((b) => [b.date, b.amount, b.purpose]), [
+    ['2025-01-01', 10, 'Monitor 24'], ['2025-01-02', 20, 'Kabel'], ['2025-01-03', 30, 'Maus'],
+    ['2025-01-04', 40, 'Laptop 15'], ['2025-01-05', 50, 'Tasche'],
+  ]);
+  // Where the stray quote stands before more cells of its row, only that row is damaged.
+  const mid = 'Beschreibung;Datum;Betrag\nMonitor 24";2025-01-01;10,00\nKabel;2025-01-02;20,00\nLaptop 15";2025-01-03;30,00\n';
+  assert.deepEqual(call('parseStatement', mid).map((b) => b.amount), [20]);
+});
+
 test('rows: separator by counting over the first 30 lines', () => {
   assert.deepEqual(call('csvRows', 'a,b;c'), [['a,b', 'c']], 'a tie goes to ";"');
   assert.deepEqual(call('csvRows', 'a,b,c;d'), [['a', 'b', 'c;d']]);

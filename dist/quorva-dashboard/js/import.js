@@ -35,14 +35,16 @@ const STMT_CAP = 3000;
 
 /* ---------- CSV reading ---------- */
 
-// Splits CSV text into rows of trimmed cells. A quoted cell may hold the
-// separator, doubled quotes and line breaks; a text whose quotes never close
-// is read line by line instead, so one stray quote cannot swallow the file.
+// Splits CSV text into rows of trimmed cells. A line break ends the row, and
+// within a line a double quote flips quoting wherever it stands ("" inside
+// quotes is one quote). The one exception is a cell that a quote opens and
+// whose closing quote, on a later line, stands right before a separator or a
+// line end, with no separator between the first line break and that quote:
+// that cell keeps its line breaks. So a stray quote costs at most its own row.
 function csvRows(text) {
   text = String(text ?? '');
   if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  const sep = csvSeparator(text);
-  return csvSplit(text, sep, true) || csvSplit(text, sep, false);
+  return csvSplit(text, csvSeparator(text));
 }
 
 // ";" unless the first 30 lines hold more commas than semicolons.
@@ -60,9 +62,8 @@ function csvSeparator(text) {
   return semis >= commas ? ';' : ',';
 }
 
-// Rows with fewer than two cells are dropped. Returns null when quotes are
-// still open at the end and `multiline` is set.
-function csvSplit(text, sep, multiline) {
+// Rows with fewer than two cells are dropped.
+function csvSplit(text, sep) {
   const n = text.length, rows = [];
   let row = [], i = 0;
   let ns = -1, nl = -1, nq = -1;
@@ -74,23 +75,21 @@ function csvSplit(text, sep, multiline) {
     if (nq >= end) {
       cell = text.slice(i, end);
     } else {
-      // Quotes flip the flag wherever they stand; "" inside quotes is one quote.
       cell = '';
-      let inq = false, j = i, from = i;
-      for (; j < n; j++) {
+      let inq = false, flips = 0, j = i, from = i;
+      for (; j < nl; j++) {
         const c = text.charCodeAt(j);
         if (c === 34) {
           cell += text.slice(from, j);
-          if (inq && text.charCodeAt(j + 1) === 34) { cell += '"'; j++; } else inq = !inq;
+          if (inq && text.charCodeAt(j + 1) === 34) { cell += '"'; j++; } else { inq = !inq; flips++; }
           from = j + 1;
-        } else if (c === 10) {
-          if (!inq || !multiline) break;
-          if (text.charCodeAt(j - 1) === 13) { cell += text.slice(from, j - 1); from = j; }
         } else if (!inq && text[j] === sep) break;
       }
-      if (inq && multiline && j >= n) return null;
       cell += text.slice(from, j);
       end = j;
+      // The quote that opened the cell is still open at the line end.
+      const multi = inq && flips === 1 && nq === i && nl < n ? csvMultiLineCell(text, i, sep, nl) : null;
+      if (multi) [cell, end] = multi;
     }
     row.push(cell.trim());
     if (end >= n || text.charCodeAt(end) === 10) {
@@ -100,6 +99,26 @@ function csvSplit(text, sep, multiline) {
     }
     i = end + 1;
   }
+}
+
+// The quoted cell opening at `at` when it runs over the line end `nl` and
+// closes unambiguously (see csvRows): [cell text, index of the separator or
+// line feed after it], or null when the line rule reads it.
+function csvMultiLineCell(text, at, sep, nl) {
+  const n = text.length;
+  let limit = text.indexOf(sep, nl);
+  if (limit < 0) limit = n;
+  for (let j = at + 1; j < limit; j++) {
+    if (text.charCodeAt(j) !== 34) continue;
+    if (text.charCodeAt(j + 1) === 34) { j++; continue; }
+    if (j < nl) return null; // closes on its own line
+    let end = j + 1;
+    if (text.charCodeAt(end) === 13 && text.charCodeAt(end + 1) === 10) end++;
+    const after = text[end];
+    if (end < n && after !== sep && after !== '\n') return null;
+    return [text.slice(at + 1, j).replace(/""/g, '"').replace(/\r\n/g, '\n'), end];
+  }
+  return null;
 }
 
 const PLAIN_NUMBER = /^-?\d+(?:\.\d+)?$/;
