@@ -308,7 +308,7 @@ async function importStatement(file, src) {
   }
   S.statements.sort(byDateDesc);
   if (S.statements.length > STMT_CAP) S.statements.length = STMT_CAP;
-  save();
+  if (!save()) { render(); renderNav(); return; }
   sound(paid ? 'money' : 'tap');
   toast(src + ': ' + parsed.length + ' Buchungen gelesen' +
     (dup ? ' · ' + dup + ' schon da' : '') +
@@ -404,7 +404,7 @@ async function importSumUpInvoices(file) {
   const list = parseSumUpInvoices(text);
   if (!list.length) { toast('Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren'); return; }
   S.sumupInvoices = list;
-  save();
+  if (!save()) { render(); return; }
   sound('tap');
   toast(list.length + ' Rechnungen aus SumUp eingelesen');
   render();
