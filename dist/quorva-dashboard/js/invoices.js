@@ -30,7 +30,7 @@ function invDate(s) {
 }
 
 function net(inv) {
-  return ((inv && inv.items) || []).reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0);
+  return (Array.isArray(inv && inv.items) ? inv.items : []).reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0);
 }
 
 // Net plus 19 % VAT to the cent; Math.round sends an exact half up.
