@@ -104,9 +104,8 @@ test('statement: Revolut-style comma file with a declined row', () => {
   assert.deepEqual(b, [
     { date: '2025-03-01', amount: -23.79, name: '', purpose: 'Adobe', balance: 1976.21, ref: '2025-03-01|-23.79||Adobe|0' },
     { date: '2025-03-03', amount: 1190, name: '', purpose: 'Payment from Muster GmbH, RE-2025-0007', balance: 3166.21,
-      ref: '2025-03-03|1190.00||Payment from Muster GmbH, RE-2025-0007|1' },
-    // k counts the declined row too.
-    { date: '2025-03-05', amount: -4.5, name: '', purpose: 'Café <b>Bar</b>', balance: 3161.71, ref: '2025-03-05|-4.50||Café <b>Bar</b>|3' },
+      ref: '2025-03-03|1190.00||Payment from Muster GmbH, RE-2025-0007|0' },
+    { date: '2025-03-05', amount: -4.5, name: '', purpose: 'Café <b>Bar</b>', balance: 3161.71, ref: '2025-03-05|-4.50||Café <b>Bar</b>|0' },
   ]);
 });
 
@@ -127,8 +126,10 @@ test('statement: bank file in Windows-1252, decoded as UTF-8', () => {
   assert.equal(b[1].amount, -12.5, '"€ -12,50" with the euro sign lost is still negative');
   assert.equal(b[0].date, '2025-01-05');
   // Neither the creditor id nor the mandate reference serves as transaction id.
-  assert.match(b[0].ref, /^2025-01-05\|119\.00\|/);
-  assert.notEqual(b[0].ref.split('|').at(-1), b[1].ref.split('|').at(-1));
+  assert.deepEqual(b.map((x) => x.ref), [
+    '2025-01-05|119.00|M\uFFFDller & S\uFFFDhne|Rechnung RE-12 Zahlung · M-4711|0',
+    '2025-01-06|-12.50|Stadtwerke|Abschlag Strom · M-4711|0',
+  ]);
 });
 
 test('statement: header and column choice', () => {

@@ -203,6 +203,13 @@ function csvCol(hdr, keys, avoid = [], whole = []) {
 
 /* ---------- statements ---------- */
 
+// What identifies a booking without a transaction id: date, amount, name and
+// purpose. Its ref adds the number of identical rows before it in its file,
+// so the same payment in two overlapping exports is recognised.
+function stmtContent(b) {
+  return b.date + '|' + Number(b.amount).toFixed(2) + '|' + b.name + '|' + b.purpose;
+}
+
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 function parseStatement(text) {
   const rows = csvRows(text);
@@ -225,6 +232,7 @@ function parseStatement(text) {
   if (col.amount < 0) return [];
   const cell = (r, c) => (c >= 0 && r[c] !== undefined ? r[c] : '');
   const out = [];
+  const seen = new Map(); // content -> identical rows so far
   for (let k = 0; h + 1 + k < rows.length; k++) {
     const r = rows[h + 1 + k];
     const amount = csvAmount(cell(r, col.amount));
@@ -241,7 +249,13 @@ function parseStatement(text) {
       if (bal !== null) b.balance = bal;
     }
     const id = cell(r, col.id);
-    b.ref = id || date + '|' + amount.toFixed(2) + '|' + name + '|' + purpose + '|' + k;
+    if (id) {
+      b.ref = id;
+    } else {
+      const content = stmtContent(b), n = seen.get(content) || 0;
+      seen.set(content, n + 1);
+      b.ref = content + '|' + n;
+    }
     out.push(b);
   }
   return out;
@@ -288,12 +302,25 @@ async function importStatement(file, src) {
   if (!parsed.length) { toast('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
   if (!Array.isArray(S.statements)) S.statements = [];
   const known = new Set(S.statements.map((b) => b && b.ref));
+  // Stored bookings of this source by content, however their refs were made.
+  const storedContent = new Map();
+  for (const b of S.statements) {
+    if (!b || b.src !== src) continue;
+    const c = stmtContent(b);
+    storedContent.set(c, (storedContent.get(c) || 0) + 1);
+  }
+  const seen = new Map();
   const open = openInvoices();
   let dup = 0, paid = 0;
   for (const b of parsed) {
+    // A booking without a transaction id is there when the stored bookings
+    // hold more of its content than the rows of this file before it.
+    const c = stmtContent(b), n = seen.get(c) || 0;
+    const byContent = b.ref === c + '|' + n;
+    if (byContent) seen.set(c, n + 1);
     b.ref = src + '|' + b.ref;
     b.src = src;
-    if (known.has(b.ref)) { dup++; continue; }
+    if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
     const hit = b.amount > 0 && open.length ? matchInvoice(b, open) : undefined;
     if (hit) {
       const inv = hit.inv;
