@@ -485,12 +485,18 @@ function invCsvAmount(v) {
 
 function invCsvField(v) { return '"' + String(v ?? '').replace(/"/g, '""') + '"'; }
 
+// A text that a spreadsheet would run as a formula gets a leading apostrophe.
+function invCsvText(v) {
+  const s = String(v ?? '');
+  return /^[=+\-@\t\r]/.test(s) ? "'" + s : s;
+}
+
 function invoicesCSV() {
   const cols = ['Nr', 'Kunde', 'Bereich', 'Datum', 'Fällig', 'Status', 'Netto', 'USt', 'Brutto', 'Bezahlt am'];
   const rows = invoicesAll().map((inv) => {
     const n = net(inv), g = gross(inv);
-    return [inv.number, inv.customer, inv.category, inv.date, inv.due, stat(inv)[1],
-      invCsvAmount(n), invCsvAmount(g - n), invCsvAmount(g), inv.paidAt];
+    return [inv.number, inv.customer, inv.category, inv.date, inv.due, stat(inv)[1]].map(invCsvText)
+      .concat(invCsvAmount(n), invCsvAmount(g - n), invCsvAmount(g), invCsvText(inv.paidAt));
   });
   return '\uFEFF' + [cols, ...rows].map((r) => r.map(invCsvField).join(';')).join('\n');
 }
