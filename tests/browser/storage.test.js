@@ -32,7 +32,7 @@ const invoice = (id, number, status, extra = {}) => ({
   items: [{ desc: 'Dreh', qty: 1, price: 100 }], status, note: '', ...extra,
 });
 
-test('storage full: "Entwurf" and an import keep the failure message, and nothing is there after a reload', async () => {
+test('storage full: "Entwurf", an import and a quick-start entry keep the failure message; nothing is there after a reload', async () => {
   const state = { invoices: [invoice('a', 'RE-2025-0001', 'open')], noGrok: true, quick: [] };
   const page = await open({ storage: { [STATE_KEY]: JSON.stringify(state) }, hash: '#rechnungen' });
   await page.click('button[data-act="newInvoice"]');
@@ -49,10 +49,20 @@ test('storage full: "Entwurf" and an import keep the failure message, and nothin
   assert.equal(await page.textContent('#toast'), 'Speichern im Browser nicht möglich');
   assert.equal(await stored(page), before);
 
+  // The quick start: adding grows the state, so it fails; the list shows the entry until the reload.
+  await page.click('#qAddBtn');
+  await page.fill('#qName', 'Beispiel');
+  await page.fill('#qUrl', 'example.org');
+  await page.click('#qForm button[type="submit"]');
+  assert.equal(await page.textContent('#toast'), 'Speichern im Browser nicht möglich');
+  assert.equal(await page.isVisible('#qForm'), false);
+  assert.equal(await page.locator('#quick > [data-id]').count(), 1);
+
   await page.evaluate(() => { for (const k of Object.keys(localStorage)) if (k.startsWith('filler-')) localStorage.removeItem(k); });
   await page.reload();
   await page.waitForSelector('.invtable');
   assert.deepEqual(await page.locator('.invtable tr[data-edit] td.cust').allTextContents(), ['Muster GmbH']);
+  assert.equal(await page.locator('#quick > [data-id]').count(), 0);
   await page.context().close();
 });
 

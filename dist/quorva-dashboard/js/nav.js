@@ -298,12 +298,15 @@ function submitQuickForm(e) {
   e.preventDefault();
   const form = document.getElementById('qForm');
   const name = document.getElementById('qName').value.trim();
-  // Blank, or not saved: the form stays open and save's message stands.
-  if (!addQuick(name, document.getElementById('qUrl').value)) return;
+  const url = document.getElementById('qUrl').value;
+  if (!name || !url.trim()) return;
+  const saved = addQuick(name, url);
   form.reset();
   form.hidden = true;
-  sound('success');
   renderNav();
+  // Not saved: save's message stands.
+  if (!saved) return;
+  sound('success');
   toast(name + ' hinzugefügt');
 }
 
