@@ -200,7 +200,7 @@ function catalogDownload(row) {
 // The company apps and downloads; the apps view ends with them.
 function catalogSections() {
   return '<div class="sect catsect">QUORVA APPS · MACOS · EIN KLICK</div>' +
-    '<div class="tiles">' + WEBQUORVAS.map(catalogTile).join('') + '</div>' +
+    '<div class="tiles qtiles">' + WEBQUORVAS.map(catalogTile).join('') + '</div>' +
     '<div class="sect catsect dlsect">' + esc(DOWNLOADS_HEADING) + '</div>' +
     '<div class="dls">' + DOWNLOADS.map(catalogDownload).join('') + '</div>' +
     '<div class="sub dlhint">' + esc(INSTALL_HINT) + '</div>';
