@@ -3,7 +3,9 @@
 // download, guide and tool addresses, and the tool page's markup.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./harness');
+const fs = require('node:fs');
+const path = require('node:path');
+const { loadPage, SOURCE_DIR } = require('./harness');
 
 const LH = 'https://lagerhain.brenvik.de/';
 
@@ -103,6 +105,12 @@ test('the built-in tables: tools with their internal folders, icons for every bu
   assert.equal(p.run('WEBQUORVAS.every((r) => WICON[r[4]]) && DOWNLOADS.every((r) => WICON[r[0] + ".png"])'), true);
   assert.equal(p.run('WEBQUORVAS.filter((r) => !r[2]).length'), 1);
   assert.equal(p.run('WICON.constructor'), undefined);
+  // Every embedded icon is a 128 x 128 PNG that the artwork tool wrote.
+  for (const address of JSON.parse(p.run('JSON.stringify(Object.values(WICON))'))) {
+    const png = fs.readFileSync(path.join(SOURCE_DIR, 'dist/quorva-dashboard', address));
+    assert.equal(png.toString('latin1', 1, 4), 'PNG', address);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [128, 128], address);
+  }
   assert.deepEqual(JSON.parse(p.run('JSON.stringify(ALLTOOLS().map((r) => r[0]))')),
     tools.map((t) => t[0]).concat(JSON.parse(p.run('JSON.stringify(WEBQUORVAS.map((r) => r[0]))'))));
 });
