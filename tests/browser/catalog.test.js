@@ -46,15 +46,22 @@ async function openDashboard(hash = '', backend = { catalogue: CATALOGUE }) {
       if (backend.offline) return route.abort('internetdisconnected');
       return route.fulfill({ status: 200, headers: cors, contentType: 'application/json', body: JSON.stringify(backend.catalogue) });
     }
-    if (url.href === TOOL) {
-      return route.fulfill({ contentType: 'text/html', body: '<!doctype html><h1>Lagerbestand</h1><a id="weiter" href="zwei.html">weiter</a>' });
+    const pages = {
+      [TOOL]: '<!doctype html><h1>Lagerbestand</h1><a id="weiter" href="zwei.html">weiter</a>',
+      [TOOL + 'zwei.html']: '<!doctype html><h1>Zwei</h1>',
+      [LH + 'tools/kalender/']: '<!doctype html><h1 id="woche">Woche</h1>',
+    };
+    if (pages[url.href]) {
+      (backend.served ||= []).push(url.href);
+      if (backend.onServed) backend.onServed(url.href);
+      return route.fulfill({ contentType: 'text/html', body: pages[url.href] });
     }
-    if (url.href === TOOL + 'zwei.html') return route.fulfill({ contentType: 'text/html', body: '<!doctype html><h1>Zwei</h1>' });
     return route.fulfill({ status: 404, body: '' });
   });
   await page.goto(env.server.origin + '/quorva-dashboard/index.html' + hash);
   await page.evaluate(() => { const w = document.getElementById('welcome'); if (w) w.remove(); });
   page.errors = errors;
+  page.backend = backend;
   return page;
 }
 
@@ -153,12 +160,31 @@ test('the tool page: its frame, crumb and reload back to the first address; an u
   assert.equal(await page.getAttribute('#main a.btn[target="_blank"]', 'href'), TOOL);
   assert.equal(await page.getAttribute('#tools a[href="#tool/lager"]', 'class'), 'on');
 
+  // Resolves when the fake backend has served `href` (the frame's documents
+  // are of another origin, so the test watches what they ask for).
+  const backend = page.backend;
+  const served = (href) => new Promise((done) => { backend.onServed = (h) => { if (h === href) done(); }; });
   const frame = () => page.frames().find((f) => f.parentFrame() === page.mainFrame());
+
+  let next = served(TOOL + 'zwei.html');
   await page.frameLocator('#toolFrame').locator('#weiter').click();
-  await frame().waitForURL(TOOL + 'zwei.html');
+  await next;
+  next = served(TOOL);
   await page.click('[data-act="reloadTool"]');
-  await frame().waitForURL(TOOL);
-  assert.equal(await frame().textContent('h1'), 'Lagerbestand');
+  await next;
+  await page.frameLocator('#toolFrame').locator('h1', { hasText: 'Lagerbestand' }).waitFor();
+  assert.equal(frame().url(), TOOL);
+
+  // A tool whose address ends in a fragment is loaded again too, not just scrolled.
+  next = served(LH + 'tools/kalender/');
+  await page.evaluate(() => { location.hash = '#tool/kalender'; });
+  await next;
+  assert.equal(await page.getAttribute('#toolFrame', 'src'), LH + 'tools/kalender/#woche');
+  next = served(LH + 'tools/kalender/');
+  await page.click('[data-act="reloadTool"]');
+  await next;
+  await page.frameLocator('#toolFrame').locator('#woche').waitFor();
+  assert.equal(frame().url(), LH + 'tools/kalender/#woche');
 
   await page.evaluate(() => { location.hash = '#tool/w-kasse'; });
   await page.waitForFunction(() => document.getElementById('crumb').textContent === '/ Quorva Kasse');

@@ -209,7 +209,7 @@ test('the tool page: a tool, a web edition, an app without one, and an unknown i
   const p = loadPage();
   const tool = p.run('pageTool("lager")');
   assert.match(tool, /<div class="eyebrow">Tools · aus dem Lagerhain<\/div><h1>\.lagerbestand<\/h1>/);
-  assert.match(tool, /<iframe class="frame" id="toolFrame" title="Lagerbestand" src="https:\/\/lagerhain\.brenvik\.de\/tools\/lagerbestand-intern-q7x2\/">/);
+  assert.match(tool, /<iframe class="frame" id="toolFrame" title="Lagerbestand" src="https:\/\/lagerhain\.brenvik\.de\/tools\/lagerbestand-intern-q7x2\/"/);
   assert.match(tool, /data-act="reloadTool" title="Neu laden" aria-label="Neu laden"/);
   assert.match(tool, /<a class="btn" href="https:\/\/lagerhain\.brenvik\.de\/tools\/lagerbestand-intern-q7x2\/" target="_blank" rel="noopener">.*Im neuen Tab<\/a>/);
 

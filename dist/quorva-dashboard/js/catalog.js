@@ -248,9 +248,11 @@ function pageTool(id) {
 }
 
 // Back to the address the frame was drawn with; navigation inside it is lost.
+// A fresh frame of the same markup loads it anew: setting the same address
+// again would only scroll when it ends in a fragment (one tool's does).
 ACTIONS.reloadTool = () => {
   const frame = document.getElementById('toolFrame');
-  if (frame) frame.src = frame.getAttribute('src');
+  if (frame) frame.replaceWith(frame.cloneNode(false));
 };
 
 applyCachedCatalog();
