@@ -39,7 +39,9 @@ async function open({ api = status(503), feed = status(404), storage = {}, hash 
   const requests = [];
   await blockOutside(page);
   await page.route((url) => url.href.startsWith(FEED), (route) => { requests.push('feed'); return answers.feed(route); });
+  // Other loads of the page (the news) find no backend.
   await page.route((url) => url.pathname.startsWith('/api/'), (route) => {
+    if (new URL(route.request().url()).pathname !== '/api/jobs') return route.fulfill({ status: 503, body: '' });
     requests.push(route.request().url());
     return answers.api(route);
   });
