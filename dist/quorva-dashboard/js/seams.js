@@ -78,3 +78,6 @@ function svcRows(list, kind) { return ''; }
 function svcAdd(kind, catalog, list) { return ''; }
 function msgList() { return []; }
 function bankList() { return []; }
+
+// Stand-in until the launchers' apps view is merged: its head, then the catalogue sections.
+function pageApps() { return head('Deine Programme im Web', '.apps') + catalogSections(); }
