@@ -172,7 +172,7 @@ ACTIONS.backup = () => download(backupText(), backupName(), 'application/json');
 // Lists whose entries the views read as records.
 const BACKUP_RECORD_LISTS = ['invoices', 'social', 'statements', 'sumupInvoices', 'music', 'messengers', 'banks', 'apps', 'quick'];
 
-const isRecord = (v) => kindOf(v) === 'record';
+const backupRecord = (v) => kindOf(v) === 'record';
 
 function recordFieldsAreTexts(record, defaults) {
   return Object.keys(defaults).every((f) => !(f in record) || typeof record[f] === 'string');
@@ -186,12 +186,12 @@ function recordFieldsAreTexts(record, defaults) {
 // would break the views, so the whole file is refused. Unknown keys are kept.
 function backupState(data) {
   const refused = { refused: BACKUP_REFUSED };
-  if (!isRecord(data) || !data.invoices) return refused;
+  if (!backupRecord(data) || !data.invoices) return refused;
   for (const [key, value] of Object.entries(data)) {
     if (STATE_KINDS[key] && kindOf(value) !== STATE_KINDS[key]) return refused;
   }
-  if (BACKUP_RECORD_LISTS.some((key) => key in data && !data[key].every(isRecord))) return refused;
-  if (data.invoices.some((inv) => 'items' in inv && !(Array.isArray(inv.items) && inv.items.every(isRecord)))) return refused;
+  if (BACKUP_RECORD_LISTS.some((key) => key in data && !data[key].every(backupRecord))) return refused;
+  if (data.invoices.some((inv) => 'items' in inv && !(Array.isArray(inv.items) && inv.items.every(backupRecord)))) return refused;
   if ('profile' in data && !recordFieldsAreTexts(data.profile, DEF.profile)) return refused;
   if ('company' in data && !recordFieldsAreTexts(data.company, DEF.company)) return refused;
   if ('scale' in data && !(data.scale >= 0.8 && data.scale <= 1.6)) return refused;
