@@ -91,6 +91,8 @@ function stepScale(step) {
   setScale(next);
 }
 
+// The new size shows at once; its message only when it was saved, so that a
+// failed save's message stays standing.
 function setScale(value) {
   S.scale = value;
   const saved = save();

@@ -73,5 +73,11 @@ function delService(kind, id) {} // click on data-svcdel ("kind:id")
 function delMusic(id) {}         // click on data-musicdel
 function delApp(id) {}           // click on data-appdel
 
+// Messenger and bank lists of the launchers, used by the settings view.
+function svcRows(list, kind) { return ''; }
+function svcAdd(kind, catalog, list) { return ''; }
+function msgList() { return []; }
+function bankList() { return []; }
+
 // Stand-in until the launchers' apps view is merged: its head, then the catalogue sections.
 function pageApps() { return head('Deine Programme im Web', '.apps') + catalogSections(); }

@@ -1,0 +1,238 @@
+/* Settings view: the profile with its photo, the font scale and the sounds,
+   the sidebar reset, backup and restore of the whole state S, and the cards of
+   the launchers, the statement import and the company data. The view keeps no
+   state of its own: everything lives in S. */
+
+const PHOTO_SIDE = 256;
+const PHOTO_QUALITY = 0.85;
+const BACKUP_PREFIX = 'Quorva-Dashboard-Sicherung-';
+const BACKUP_REFUSED = 'Keine gültige Sicherung';
+
+/* ---------- view ---------- */
+
+// The settings avatar shows the name's first two characters, not initials.
+function avatarLetters(name) {
+  return Array.from(String(name || '')).slice(0, 2).join('').toUpperCase();
+}
+
+function profileInput(key) {
+  return '<input class="in" data-pr="' + key + '" value="' + esc(S.profile[key]) + '" autocomplete="off">';
+}
+
+function profileCard() {
+  const p = S.profile;
+  const face = p.photo ? '<img src="' + esc(p.photo) + '" alt="">' : esc(avatarLetters(p.name));
+  return '<div class="card"><div class="ch">' + ic('person') + 'Profil</div>' +
+    '<div class="prof">' +
+      '<label class="avatar setav" title="Foto wählen">' + face +
+        '<input type="file" id="photo" accept="image/*" hidden></label>' +
+      '<div class="setnames"><label class="f">Name</label>' + profileInput('name') +
+        '<label class="f">Position</label>' + profileInput('role') + '</div>' +
+    '</div>' +
+    '<label class="f">E-Mail</label>' + profileInput('email') +
+    '<hr class="hr"><div class="ch">' + ic('spark') + 'Darstellung</div>' +
+    '<div class="setscale"><span>Schriftgröße</span>' +
+      '<button class="btn sm" type="button" data-act="smaller" aria-label="Kleiner">−</button>' +
+      '<span class="setpct">' + Math.round(S.scale * 100) + ' %</span>' +
+      '<button class="btn sm" type="button" data-act="bigger" aria-label="Größer">+</button>' +
+      '<button class="link" type="button" data-act="resetScale">Standard</button></div>' +
+    '<p class="setnote">Tipp: ⌘ + / ⌘ − wie in der Mac-App, ⌘ 0 = Standard.</p>' +
+    '<label class="setchk"><input type="checkbox" id="sounds"' + (S.sounds ? ' checked' : '') + '> Soundeffekte</label>' +
+    '<hr class="hr"><div class="ch">' + ic('lock') + 'Deine Daten</div>' +
+    '<p class="setnote">Alles bleibt nur in diesem Browser auf diesem Gerät – nichts geht an einen Server. ' +
+      'Für ein anderes Gerät: Sicherung herunterladen und dort laden.</p>' +
+    '<div class="setbtns">' +
+      '<button class="btn sm" type="button" data-act="resetOrder">Seitenleiste zurücksetzen</button>' +
+      '<button class="btn sm" type="button" data-act="backup">Sicherung herunterladen</button>' +
+      '<label class="btn sm">Sicherung laden<input type="file" id="restore" accept="application/json" hidden></label>' +
+    '</div></div>';
+}
+
+// The catalogues belong to the launchers' script; without it the lists offer nothing.
+function svcCatalog(kind) {
+  if (kind === 'bank') return typeof BANK_CATALOG !== 'undefined' ? BANK_CATALOG : [];
+  return typeof MSG_CATALOG !== 'undefined' ? MSG_CATALOG : [];
+}
+
+function serviceCard() {
+  return '<div class="card"><div class="ch">' + ic('chat') + 'Messenger</div>' +
+    svcRows(msgList(), 'msg') + svcAdd('msg', svcCatalog('msg'), msgList()) +
+    '<hr class="hr"><div class="ch">' + ic('euro') + 'Bankkonten</div>' +
+    svcRows(bankList(), 'bank') + svcAdd('bank', svcCatalog('bank'), bankList()) +
+    '<p class="setnote">„Öffnen“ startet das Online-Banking in einem eigenen Tab. Anmeldung und Daten bleiben bei der Bank.</p>' +
+    '</div>';
+}
+
+function statementCard() {
+  const part = (title, glyph, src, help) => '<div class="ch">' + glyph + esc(title) + '</div>' + stmtBox(src, help);
+  return '<div class="card">' +
+    part('SumUp · Umsätze per CSV', ic('euro'), 'SumUp',
+      'In SumUp unter Berichte bzw. Transaktionen den Zeitraum wählen und als CSV exportieren.') +
+    '<hr class="hr">' +
+    part('Revolut Business · Umsätze per CSV', '', 'Revolut',
+      'In Revolut Business unter Transaktionen › Kontoauszug als CSV exportieren. Nur lesen – keine Überweisungen.') +
+    '<hr class="hr">' +
+    part('Anderes Konto · Kontoauszug (CSV)', '', 'Kontoauszug',
+      'Kontoauszug im Online-Banking als CSV exportieren (Sparkasse, Volksbank, ING …).') +
+    '<p class="setnote">Die Datei bleibt in diesem Browser. Zahlungseingänge werden mit offenen Rechnungen abgeglichen.</p>' +
+    '</div>';
+}
+
+function pageEinstellungen() {
+  return head('Einmal einrichten – bleibt gespeichert', '.einstellungen') +
+    '<div class="grid g2 setgrid">' + profileCard() + serviceCard() + statementCard() + companyCard() + '</div>';
+}
+
+/* ---------- profile, sounds, scale ---------- */
+
+// Every keystroke goes to S and the sidebar; the view itself is not redrawn,
+// so the field keeps its focus and caret.
+function profileField(el) {
+  S.profile[el.dataset.pr] = el.value;
+  save();
+  renderNav();
+}
+
+function soundsSwitch(el) {
+  S.sounds = el.checked;
+  save();
+}
+
+// Draws the centred square of `img` onto a PHOTO_SIDE square canvas; its JPEG
+// data address, or '' for an image without size.
+function squarePhoto(img) {
+  const w = img.naturalWidth || img.width || 0;
+  const h = img.naturalHeight || img.height || 0;
+  const s = Math.min(w, h);
+  if (!s) return '';
+  const canvas = document.createElement('canvas');
+  canvas.width = PHOTO_SIDE;
+  canvas.height = PHOTO_SIDE;
+  canvas.getContext('2d').drawImage(img, (w - s) / 2, (h - s) / 2, s, s, 0, 0, PHOTO_SIDE, PHOTO_SIDE);
+  return canvas.toDataURL('image/jpeg', PHOTO_QUALITY);
+}
+
+// A file that is no image changes nothing and says nothing.
+function choosePhoto(input) {
+  const file = input.files && input.files[0];
+  input.value = '';
+  if (!file) return;
+  const reader = new FileReader();
+  reader.onload = () => {
+    const img = new Image();
+    img.onload = () => {
+      const photo = squarePhoto(img);
+      if (!photo) return;
+      S.profile.photo = photo;
+      save();
+      renderNav();
+      render();
+    };
+    img.src = reader.result;
+  };
+  reader.readAsDataURL(file);
+}
+
+ACTIONS.smaller = () => stepScale(-0.1);
+ACTIONS.bigger = () => stepScale(0.1);
+ACTIONS.resetScale = () => {
+  S.scale = 1;
+  save();
+  applyScale();
+  render();
+};
+
+/* ---------- sidebar reset ---------- */
+
+// Saved orders and own quick-start entries go; the web apps return to their
+// defaults. Folds, the service lists and the rest stay.
+ACTIONS.resetOrder = () => {
+  S.order = {};
+  S.quick = QUICK_DEFAULT.map((e) => ({ ...e }));
+  delete S.apps;
+  const saved = save();
+  renderNav();
+  if (saved) toast('Reihenfolge zurückgesetzt');
+};
+
+/* ---------- backup and restore ---------- */
+
+function backupName() {
+  return BACKUP_PREFIX + today() + '.json';
+}
+
+// The whole state and nothing else: the jobs, news and catalogue caches live
+// under keys of their own and are fetched again on the other device.
+function backupText() {
+  return JSON.stringify(S, null, 2);
+}
+
+ACTIONS.backup = () => download(backupText(), backupName(), 'application/json');
+
+// Lists whose entries the views read as records.
+const BACKUP_RECORD_LISTS = ['invoices', 'social', 'statements', 'sumupInvoices', 'music', 'messengers', 'banks', 'apps', 'quick'];
+
+const backupRecord = (v) => kindOf(v) === 'record';
+
+function recordFieldsAreTexts(record, defaults) {
+  return Object.keys(defaults).every((f) => !(f in record) || typeof record[f] === 'string');
+}
+
+// The state a parsed backup gives, checked key by key against the kinds the
+// page loads its stored state with: { state } or { refused: message }. A
+// backup needs an invoice list (an empty one will do); a known key of another
+// kind, a list entry that is no record, a profile or company field that is no
+// text, a scale outside 0.8 to 1.6 or an invoice whose items are no list
+// would break the views, so the whole file is refused. Unknown keys are kept.
+function backupState(data) {
+  const refused = { refused: BACKUP_REFUSED };
+  if (!backupRecord(data) || !data.invoices) return refused;
+  for (const [key, value] of Object.entries(data)) {
+    if (STATE_KINDS[key] && kindOf(value) !== STATE_KINDS[key]) return refused;
+  }
+  if (BACKUP_RECORD_LISTS.some((key) => key in data && !data[key].every(backupRecord))) return refused;
+  if (data.invoices.some((inv) => 'items' in inv && !(Array.isArray(inv.items) && inv.items.every(backupRecord)))) return refused;
+  if ('profile' in data && !recordFieldsAreTexts(data.profile, DEF.profile)) return refused;
+  if ('company' in data && !recordFieldsAreTexts(data.company, DEF.company)) return refused;
+  if ('scale' in data && !(data.scale >= 0.8 && data.scale <= 1.6)) return refused;
+  return { state: stateFrom(data) };
+}
+
+// The invoice being edited, the shown social account and the apps' edit mode
+// belong to the state that was replaced.
+function forgetViewSelections() {
+  if (typeof EDIT !== 'undefined') EDIT = null;
+  if (typeof SOC !== 'undefined') SOC = null;
+  if (typeof APPEDIT !== 'undefined') APPEDIT = false;
+}
+
+async function restoreFrom(file) {
+  let data;
+  try {
+    data = JSON.parse(await file.text());
+  } catch (e) {
+    toast(BACKUP_REFUSED);
+    return;
+  }
+  const checked = backupState(data);
+  if (!checked.state) {
+    toast(checked.refused);
+    return;
+  }
+  S = checked.state;
+  forgetViewSelections();
+  // A failed save leaves its own message standing; the restored state stays
+  // in effect until the page is reloaded, as with every other change.
+  const saved = save();
+  applyScale();
+  renderNav();
+  render();
+  if (saved) toast('Sicherung geladen');
+}
+
+// Emptied at once, so that choosing the same file again is a change too.
+function restoreBackup(input) {
+  const file = input.files && input.files[0];
+  input.value = '';
+  if (file) return restoreFrom(file);
+}

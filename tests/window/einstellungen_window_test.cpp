@@ -1,0 +1,165 @@
+// The settings view's backup in the real window: the file lands in the
+// download folder, and a backup chosen through GTK's file chooser is what the
+// program shows after a restart. Each run of the program is a child process
+// of this binary with the same data and home folders.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/test_access.hpp"
+#include "support/https_backend.hpp"
+#include "window/window_fixture.hpp"
+
+using nlohmann::json;
+using namespace quorva::testing;
+namespace fs = std::filesystem;
+namespace gtkshell = quorva::shell::gtk;
+
+namespace {
+
+const char* const kKey = "quorva-dashboard.v1";
+
+// The state the first run works with; the second run must show it again.
+const char* const kState = R"({
+  "invoices": [{"id": "i-1", "number": "RE-2026-0007", "customer": "Müller & Söhne", "items": [{"desc": "Dreh", "qty": 1, "price": 900}], "status": "open"}],
+  "profile": {"name": "Ada Lovelace", "role": "Inhaberin", "email": "ada@example.com", "photo": ""},
+  "statements": [{"id": "b-1", "date": "2026-01-05", "amount": 1071, "src": "Revolut", "name": "Müller"}],
+  "scale": 1.1,
+  "eigenerSchluessel": {"bleibt": true}
+})";
+
+fs::path downloads() { return fs::path(g_get_home_dir()) / "Downloads"; }
+
+// The page's date: the calendar day in UTC.
+std::string backup_name(const std::string& suffix = "") {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char day[16];
+  std::strftime(day, sizeof day, "%Y-%m-%d", &utc);
+  return std::string("Quorva-Dashboard-Sicherung-") + day + suffix + ".json";
+}
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs one of the DISABLED_ steps below in a child process of this binary.
+int run_step(const std::string& name) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const std::string filter = "--gtest_filter=SettingsStep." + name;
+    execl("/proc/self/exe", "einstellungen_window_test", filter.c_str(), "--gtest_also_run_disabled_tests",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Closes window `main` and lets the event loop wind down, as when the user closes it.
+void close_like_the_user(RunningApp& app) {
+  gtk_window_close(app.shell->window("main"));
+  gtkshell::spin_until([&] { return app.shell->window("main") == nullptr; }, std::chrono::seconds(10));
+  app.shell->shut_down();
+}
+
+// Picks `choose` in every file chooser GTK shows and accepts it; cancels any
+// other dialog. Runs from a timer, so it also answers inside a dialog's loop.
+struct ChooserAnswer {
+  std::string choose;
+  int accepted = 0;
+};
+
+gboolean answer_choosers(gpointer data) {
+  auto* answer = static_cast<ChooserAnswer*>(data);
+  std::vector<GtkWidget*> dialogs;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* w = all; w; w = w->next)
+    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      dialogs.push_back(GTK_WIDGET(g_object_ref(w->data)));
+  g_list_free(all);
+  for (GtkWidget* d : dialogs) {
+    if (!GTK_IS_FILE_CHOOSER(d)) {
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+    } else if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d)); chosen && answer->choose == chosen) {
+      answer->accepted += 1;
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+      g_free(chosen);
+    } else {
+      g_free(chosen);
+      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), answer->choose.c_str());
+    }
+    g_object_unref(d);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+bool page_holds(const RunningApp& app, const std::string& condition) {
+  return gtkshell::spin_until([&] { return eval(app, "return !!(" + condition + ");") == true; },
+                              std::chrono::seconds(15));
+}
+
+}  // namespace
+
+// First run: the state is set, backed up twice, replaced, and restored from
+// the first backup through the file chooser.
+TEST(SettingsStep, DISABLED_BackUpAndRestore) {
+  HttpsBackend backend;
+  RunningApp app = start_app(backend.options());
+  eval(app, std::string("S = stateFrom(") + kState + "); save(); go('#einstellungen'); return true;");
+  ASSERT_TRUE(page_holds(app, "document.querySelector('[data-act=backup]')"));
+  const std::string expected = eval(app, "return JSON.stringify(S, null, 2);");
+
+  // Two backups on one day: the second beside the first, never over it.
+  for (const char* suffix : {"", " (1)"}) {
+    eval(app, "document.querySelector('[data-act=backup]').click(); return true;");
+    const fs::path file = downloads() / backup_name(suffix);
+    ASSERT_TRUE(gtkshell::spin_until([&] { return read(file) == expected; }, std::chrono::seconds(15)))
+        << file << "\n" << read(file);
+  }
+
+  // Everything replaced and saved; then the first backup is chosen.
+  eval(app, "S = stateFrom({}); save(); render(); renderNav(); return true;");
+  ASSERT_EQ(eval(app, "return S.invoices.length;"), 0);
+  ChooserAnswer answer{(downloads() / backup_name()).string()};
+  const guint timer = g_timeout_add(100, answer_choosers, &answer);
+  eval(app, "document.getElementById('toast').textContent = ''; document.getElementById('restore').click(); return true;");
+  const bool restored = page_holds(app, "document.getElementById('toast').textContent === 'Sicherung geladen'");
+  g_source_remove(timer);
+  ASSERT_TRUE(restored) << eval(app, "return document.getElementById('toast').textContent;");
+  EXPECT_EQ(answer.accepted, 1);
+  EXPECT_EQ(eval(app, "return JSON.stringify(S, null, 2);"), expected);
+  close_like_the_user(app);
+}
+
+// Second run: the restored state is what the program starts with.
+TEST(SettingsStep, DISABLED_ShowsTheRestoredState) {
+  HttpsBackend backend;
+  RunningApp app = start_app(backend.options());
+  const json stored = json::parse(eval(app, std::string("return localStorage.getItem('") + kKey + "');").get<std::string>());
+  const json backup = json::parse(read(downloads() / backup_name()));
+  EXPECT_EQ(stored, backup);
+  EXPECT_EQ(stored["invoices"][0]["customer"], "Müller & Söhne");
+  EXPECT_EQ(stored["eigenerSchluessel"], json::parse(R"({"bleibt": true})"));
+  EXPECT_EQ(eval(app, "return document.getElementById('meName').textContent;"), "Ada Lovelace");
+  EXPECT_EQ(eval(app, "return getComputedStyle(document.documentElement).getPropertyValue('--scale').trim();"), "1.1");
+  close_like_the_user(app);
+}
+
+TEST(Settings, BackupLandsInTheDownloadFolderAndARestoreOutlivesARestart) {
+  fs::remove_all(downloads());
+  ASSERT_EQ(run_step("DISABLED_BackUpAndRestore"), 0);
+  ASSERT_EQ(run_step("DISABLED_ShowsTheRestoredState"), 0);
+}
