@@ -72,3 +72,6 @@ function submitAppForm(form) {}  // submit of the form appForm
 function delService(kind, id) {} // click on data-svcdel ("kind:id")
 function delMusic(id) {}         // click on data-musicdel
 function delApp(id) {}           // click on data-appdel
+
+// Company apps and downloads of the apps view (js/catalog.js).
+function catalogSections() { return ''; }

@@ -85,10 +85,14 @@ function loadState() {
 
 let S = loadState();
 
+// Writes S whole. Returns whether it was written, so that an action shows its
+// own success message only then; on failure the message below stays standing.
 function save() {
   try {
     localStorage.setItem(KEY, JSON.stringify(S));
+    return true;
   } catch (e) {
     toast('Speichern im Browser nicht möglich');
+    return false;
   }
 }
