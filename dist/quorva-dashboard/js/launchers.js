@@ -117,7 +117,7 @@ function pageApps() {
     '<input id="appUrl" class="in" required autocomplete="off" placeholder="Adresse, z. B. canva.com">' +
     '<button class="btn primary" type="submit">Hinzufügen</button></form>' +
     (apps.length
-      ? '<div class="tiles">' + apps.map((e) => serviceTile(e, 'data-appdel')).join('') + '</div>'
+      ? '<div class="tiles apptiles">' + apps.map((e) => serviceTile(e, 'data-appdel')).join('') + '</div>'
       : '<div class="card empty">Keine Apps – oben „App hinzufügen“.</div>') +
     musicSection() +
     catalogSections();
@@ -129,7 +129,7 @@ function musicSection() {
   const options = MUSIC_CATALOG.filter(([id]) => !have.has(id))
     .map(([id, name]) => '<option value="' + esc(id) + '">' + esc(name) + '</option>').join('');
   return '<div class="sect lsect">MUSIK</div>' +
-    '<div class="tiles">' + list.map((e) => serviceTile(e, 'data-musicdel')).join('') + '</div>' +
+    '<div class="tiles musictiles">' + list.map((e) => serviceTile(e, 'data-musicdel')).join('') + '</div>' +
     '<div class="musicadd"><select id="musicAdd" class="in"><option value="">+ Musikdienst hinzufügen …</option>' +
     options + '<option value="__own">Eigener Dienst …</option></select></div>' +
     '<form id="musicOwn" hidden>' +
