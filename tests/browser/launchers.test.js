@@ -188,7 +188,7 @@ test('with storage full an added app is shown but no success is claimed', async 
   await page.evaluate(() => {
     let chunk = 'x'.repeat(1 << 20);
     for (let i = 0; chunk.length; i += 1) {
-      try { localStorage.setItem('filler-' + i, chunk); } catch (e) { chunk = chunk.slice(chunk.length / 2 | 0); }
+      try { localStorage.setItem('filler-' + i, chunk); } catch (e) { chunk = chunk.slice(0, chunk.length >> 1); }
     }
   });
   await page.click('[data-act="appAdd"]');

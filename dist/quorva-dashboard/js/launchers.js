@@ -187,7 +187,7 @@ function pageSocial() {
   const accounts = socialAccounts();
   if (SOC === null && accounts.length) SOC = accounts[0].id;
   const shown = accounts.find((a) => a.id === SOC);
-  const add = '<div class="card"><div class="ch">' + ic('plus') + 'Kanal hinzufügen</div><div class="socadd">' +
+  const add = '<div class="card socaddcard"><div class="ch">' + ic('plus') + 'Kanal hinzufügen</div><div class="socadd">' +
     '<select id="socPlat" class="in">' +
     Object.entries(PLAT).map(([key, p]) => '<option value="' + key + '">' + p.n + '</option>').join('') + '</select>' +
     '<input id="socHandle" class="in" autocomplete="off" placeholder="Benutzername ohne @">' +
