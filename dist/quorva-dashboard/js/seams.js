@@ -75,3 +75,5 @@ function delApp(id) {}           // click on data-appdel
 
 // Company apps and downloads of the apps view (js/catalog.js).
 function catalogSections() { return ''; }
+// Stand-in until the launchers' apps view is merged: its head, then the catalogue sections.
+function pageApps() { return head('Deine Programme im Web', '.apps') + catalogSections(); }
