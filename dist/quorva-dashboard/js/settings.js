@@ -80,6 +80,7 @@ const LAUNCHERS = {
   },
   mailDomain: 'icloud.com',
 };
+
 // The company's apps, downloads and internal tools as built in; a catalogue
 // loaded from the backend replaces the apps and downloads. Internal tool folders
 // end in "-intern-" + internal_suffix, which keeps them unguessable.
