@@ -118,7 +118,11 @@ test('only web, mail, phone and text-message addresses become links', () => {
     ['javascript:alert(1)', false], ['JavaScript:alert(1)', false], ['data:text/html,x', false], ['vbscript:x', false],
     ['localhost:8080', false], ['file:///etc/passwd', false], ['example.org', false], ['', false],
   ];
-  for (const [url, want] of cases) assert.equal(ctx.run(`isLinkAddress(${JSON.stringify(url)})`), want, url);
+  for (const [url, want] of cases) {
+    assert.equal(ctx.run(`isLinkAddress(${JSON.stringify(url)})`), want, url);
+    // Web addresses (feed links and pictures) are the http(s) ones among them.
+    assert.equal(ctx.run(`isWebAddress(${JSON.stringify(url)})`), want && /^https?:/i.test(url), url);
+  }
 });
 
 test('hostOf and fav', () => {

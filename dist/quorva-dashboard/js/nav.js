@@ -50,9 +50,14 @@ function withScheme(url) {
   return /^[a-z]+:/i.test(url) ? url : 'https://' + url;
 }
 
-// Addresses the user typed become links only for web, mail, phone and text
-// message schemes: "javascript:", "data:" and the like would run or open
-// something inside the page.
+// Only http(s) addresses count as web addresses: "javascript:", "data:" and
+// the like would run or open something other than a web page.
+function isWebAddress(url) {
+  try { return /^https?:$/.test(new URL(url).protocol); } catch (e) { return false; }
+}
+
+// Addresses the user typed become links for web, mail, phone and text-message
+// schemes, and for nothing else.
 const LINK_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:', 'sms:'];
 
 function isLinkAddress(url) {
