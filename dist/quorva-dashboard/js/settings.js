@@ -135,3 +135,15 @@ const CATALOG = {
     ["ideen","Ideen","tools/ideen/","spark",false],
   ],
 };
+// The jobs calendar: its published feed (webcal address with the calendar
+// service's access token), the contact person's mobile number (international
+// digits without "+") and as shown, the chat service's click-to-chat address,
+// the calendar web app and the e-mail that closes an announcement.
+const JOBS_CALENDAR = {
+  webcal: 'webcal://p63-caldav.icloud.com/published/2/MTk3NzQ2ODExOTc3NDY4MZ3vJ8cT0uQm2xJtYw7nVnKpHqLrBfA1sDe5gZ8iXyCo',
+  tamsel: '4915112345678',
+  tamsel_shown: '0151 12345678',
+  chat: 'https://wa.me',
+  calendar_web: 'https://www.icloud.com/calendar',
+  contact_email: 'jobs@velmora.de',
+};
