@@ -70,7 +70,7 @@ const catalogueApplied = (page) => page.waitForFunction(() => WEBQUORVAS.some((r
 test('the catalogue from the backend fills the sidebar, the tiles and the download boxes', async () => {
   const page = await openDashboard('#apps');
   await catalogueApplied(page);
-  await page.waitForFunction(() => document.querySelectorAll('#main .tile').length === 5);
+  await page.waitForFunction(() => document.querySelectorAll('#main .qtiles .tile').length === 5);
 
   const sidebar = await page.evaluate(() => ({
     pro: [...document.querySelectorAll('#masterapps a')].map((a) => [a.getAttribute('href'), a.textContent]),
@@ -88,7 +88,7 @@ test('the catalogue from the backend fills the sidebar, the tiles and the downlo
     [LH + 'downloads/Fremd.zip', 'Herunterladen: Fremd', LH + 'assets/icons/fremd.png'],
   ]);
 
-  const tiles = await page.$$eval('#main .tile', (els) => els.map((t) => ({
+  const tiles = await page.$$eval('#main .qtiles .tile', (els) => els.map((t) => ({
     name: t.querySelector('.tname').textContent,
     guide: [t.querySelector('.glink').getAttribute('href'), t.querySelector('.glink').dataset.guide],
     pro: t.querySelector('.prob') ? t.querySelector('.prob').textContent : null,
@@ -107,8 +107,8 @@ test('the catalogue from the backend fills the sidebar, the tiles and the downlo
   assert.deepEqual(tiles[3].mac, [LH + 'downloads/Quorva%20Neu%20-%20Version%201.0.0.zip', true]);
 
   // An icon that is neither embedded nor on the backend leaves the glyph.
-  await page.waitForFunction(() => !document.querySelector('#main .tile:nth-child(4) .wi img'));
-  assert.equal(await page.$eval('#main .tile:nth-child(4) .wi', (el) => !!el.querySelector('svg')), true);
+  await page.waitForFunction(() => !document.querySelector('#main .qtiles .tile:nth-child(4) .wi img'));
+  assert.equal(await page.$eval('#main .qtiles .tile:nth-child(4) .wi', (el) => !!el.querySelector('svg')), true);
 
   const boxes = await page.$$eval('#main .dl', (els) => els.map((d) => [d.querySelector('.k').textContent,
     d.querySelector('b').textContent, d.querySelector('a.btn').getAttribute('href'), d.querySelector('a.btn').hasAttribute('download')]));
@@ -128,7 +128,7 @@ test('offline after a reload, the first drawing already shows the cached catalog
   backend.offline = true;
   await page.reload({ waitUntil: 'domcontentloaded' });
   const first = await page.evaluate(() => ({
-    tiles: [...document.querySelectorAll('#main .tile .tname')].map((b) => b.textContent),
+    tiles: [...document.querySelectorAll('#main .qtiles .tile .tname')].map((b) => b.textContent),
     pro: document.querySelectorAll('#masterapps a').length,
   }));
   assert.deepEqual(first.tiles, ['Quorva Atelier', 'Quorva Planer', 'Quorva Kasse', 'Quorva Neu', 'Quorva Studio']);
@@ -148,7 +148,7 @@ test('a reload that brings nothing new keeps what the user is typing; a new cata
   backend.catalogue = { ...CATALOGUE, apps: CATALOGUE.apps.slice(0, 2) };
   await page.evaluate(() => loadCatalog());
   assert.equal(await page.$('#typing'), null);
-  assert.equal(await page.$$eval('#main .tile', (els) => els.length), 2);
+  assert.equal(await page.$$eval('#main .qtiles .tile', (els) => els.length), 2);
   await page.context().close();
 });
 

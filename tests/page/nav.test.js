@@ -110,14 +110,19 @@ test('adding to the quick start: blanks are refused, the scheme rule applies', (
   assert.match(quick[0].id, /^q-[0-9a-z]+$/);
 });
 
-test('only http and https addresses count as web addresses', () => {
+test('only web, mail, phone and text-message addresses become links', () => {
   const ctx = page();
   const cases = [
     ['https://example.org', true], ['HTTP://Example.org', true], ['http:example.org', true],
-    ['javascript:alert(1)', false], ['JavaScript:alert(1)', false], ['data:text/html,x', false],
-    ['localhost:8080', false], ['mailto:a@b.de', false], ['example.org', false], ['', false],
+    ['mailto:a@b.de', true], ['MAILTO:a@b.de', true], ['mailto:', true], ['tel:+49301234', true], ['sms:+49301234', true],
+    ['javascript:alert(1)', false], ['JavaScript:alert(1)', false], ['data:text/html,x', false], ['vbscript:x', false],
+    ['localhost:8080', false], ['file:///etc/passwd', false], ['example.org', false], ['', false],
   ];
-  for (const [url, want] of cases) assert.equal(ctx.run(`isWebAddress(${JSON.stringify(url)})`), want, url);
+  for (const [url, want] of cases) {
+    assert.equal(ctx.run(`isLinkAddress(${JSON.stringify(url)})`), want, url);
+    // Web addresses (feed links and pictures) are the http(s) ones among them.
+    assert.equal(ctx.run(`isWebAddress(${JSON.stringify(url)})`), want && /^https?:/i.test(url), url);
+  }
 });
 
 test('hostOf and fav', () => {

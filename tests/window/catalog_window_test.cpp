@@ -94,7 +94,7 @@ TEST_F(CatalogWindow, LoadsTheCatalogueFromTheBackendIntoTheSidebarAndTheAppsVie
         pro: [...document.querySelectorAll('#masterapps a')].map((a) => a.getAttribute('href')),
         macOnly: document.querySelector('#webapps a[title="Nur als macOS-App: herunterladen"]').getAttribute('href'),
         downloads: [...document.querySelectorAll('#webapps a[title^="Herunterladen: "]')].map((a) => a.getAttribute('href')),
-        tiles: document.querySelectorAll('#main .tiles .tile').length,
+        tiles: document.querySelectorAll('#main .qtiles .tile').length,
         cached: JSON.parse(localStorage.getItem('quorva-catalog')).apps.length,
       };)");
   EXPECT_EQ(r["pro"], json({"#tool/w-atelier", "#tool/w-planer"}));

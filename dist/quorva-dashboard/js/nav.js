@@ -50,10 +50,18 @@ function withScheme(url) {
   return /^[a-z]+:/i.test(url) ? url : 'https://' + url;
 }
 
-// Only http(s) addresses become clickable: "javascript:", "data:" and the like
-// would run or open something other than a web page.
+// Only http(s) addresses count as web addresses: "javascript:", "data:" and
+// the like would run or open something other than a web page.
 function isWebAddress(url) {
   try { return /^https?:$/.test(new URL(url).protocol); } catch (e) { return false; }
+}
+
+// Addresses the user typed become links for web, mail, phone and text-message
+// schemes, and for nothing else.
+const LINK_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:', 'sms:'];
+
+function isLinkAddress(url) {
+  try { return LINK_SCHEMES.includes(new URL(url).protocol); } catch (e) { return false; }
 }
 
 // Rows (or entries) in the saved order of `key`; saved ids that no longer exist
@@ -166,7 +174,7 @@ function navQuickHTML() {
   return quickList().map((e) => {
     const url = String(e.url || '');
     const name = String(e.name || '');
-    const target = isWebAddress(url)
+    const target = isLinkAddress(url)
       ? ' href="' + esc(url) + '" target="_blank" rel="noopener"'
       : ' class="qoff" title="Keine Web-Adresse: ' + esc(url) + '"';
     return '<div class="qrow" draggable="true" data-id="' + esc(e.id) + '" title="' + DRAG_TITLE + '">' +

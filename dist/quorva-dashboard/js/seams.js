@@ -79,5 +79,7 @@ function svcAdd(kind, catalog, list) { return ''; }
 function msgList() { return []; }
 function bankList() { return []; }
 
+// Company apps and downloads of the apps view (js/catalog.js).
+function catalogSections() { return ''; }
 // Stand-in until the launchers' apps view is merged: its head, then the catalogue sections.
 function pageApps() { return head('Deine Programme im Web', '.apps') + catalogSections(); }

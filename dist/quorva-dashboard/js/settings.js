@@ -19,6 +19,68 @@ const OUTSIDE_SERVICES = {
   appleMusic: 'https://music.apple.com/',
   grok: 'https://grok.com/',
 };
+// Outside services of the launchers: web players, messenger web clients,
+// online banking, the social platforms and the mail service's domain.
+const LAUNCHERS = {
+  music: {
+    spotify: 'https://open.spotify.com/',
+    applemusic: 'https://music.apple.com/',
+    tidal: 'https://listen.tidal.com/',
+    deezer: 'https://www.deezer.com/',
+    amazon: 'https://music.amazon.de/',
+    ytmusic: 'https://music.youtube.com/',
+    soundcloud: 'https://soundcloud.com/',
+    qobuz: 'https://play.qobuz.com/',
+    beatport: 'https://www.beatport.com/',
+    mixcloud: 'https://www.mixcloud.com/',
+  },
+  messengers: {
+    whatsapp: 'https://web.whatsapp.com/',
+    telegram: 'https://web.telegram.org/a/',
+    fbmessenger: 'https://www.messenger.com/',
+    'instagram-dm': 'https://www.instagram.com/direct/inbox/',
+    slack: 'https://app.slack.com/client',
+    discord: 'https://discord.com/app',
+    teams: 'https://teams.microsoft.com/',
+    googlechat: 'https://chat.google.com/',
+    'linkedin-msg': 'https://www.linkedin.com/messaging/',
+    threema: 'https://web.threema.ch/',
+    element: 'https://app.element.io/',
+  },
+  banks: {
+    sumup: 'https://me.sumup.com/',
+    revolut: 'https://business.revolut.com/',
+    sparkasse: 'https://www.sparkasse.de/',
+    volksbank: 'https://www.vr.de/',
+    deutschebank: 'https://meine.deutsche-bank.de/',
+    commerzbank: 'https://kunden.commerzbank.de/',
+    postbank: 'https://meine.postbank.de/',
+    ing: 'https://banking.ing.de/',
+    dkb: 'https://banking.dkb.de/',
+    comdirect: 'https://kunde.comdirect.de/',
+    consorsbank: 'https://www.consorsbank.de/',
+    hvb: 'https://my.hypovereinsbank.de/',
+    targobank: 'https://www.targobank.de/',
+    n26: 'https://app.n26.com/',
+    paypal: 'https://www.paypal.com/myaccount/summary',
+    qonto: 'https://app.qonto.com/',
+    kontist: 'https://app.kontist.com/',
+    holvi: 'https://app.holvi.com/',
+    finom: 'https://app.finom.co/',
+    wise: 'https://wise.com/',
+  },
+  social: {
+    instagram: 'https://www.instagram.com',
+    tiktok: 'https://www.tiktok.com',
+    youtube: 'https://www.youtube.com',
+    facebook: 'https://www.facebook.com',
+    linkedin: 'https://www.linkedin.com',
+    metaInsights: 'https://business.facebook.com/latest/insights/',
+    youtubeStudio: 'https://studio.youtube.com/',
+  },
+  mailDomain: 'icloud.com',
+};
+
 // The company's apps, downloads and internal tools as built in; a catalogue
 // loaded from the backend replaces the apps and downloads. Internal tool folders
 // end in "-intern-" + internal_suffix, which keeps them unguessable.
