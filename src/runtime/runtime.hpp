@@ -48,6 +48,10 @@ class Runtime {
   // Jobs already running carry on; what they finish is discarded.
   void shutdown();
 
+  // Shuts down, then waits up to `limit` for the blocking jobs still running;
+  // true when none is left.
+  bool shutdown_within(std::chrono::milliseconds limit);
+
   // Threads of the blocking pool alive right now (for tests and benchmarks).
   unsigned blocking_threads() const;
 

@@ -1,8 +1,10 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "common/fatal.hpp"
+#include "runtime/runtime.hpp"
 #include "shell/core_plugins.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
@@ -18,12 +20,16 @@ Result<std::unique_ptr<RunningShell>> build_backend(ShellParts parts, app::AppCo
 }
 
 namespace gtk {
+namespace {
+// How long the program waits at exit for work the runtime still does.
+constexpr std::chrono::seconds exit_grace{2};
+}  // namespace
 
 GtkShell::GtkShell(ShellParts parts, app::AppContext context)
     : context_(std::move(context)), setup_(std::move(parts.setup)), bridge_key_(make_bridge_key()) {
   plugins_ = core_plugins();
   for (Plugin& p : parts.plugins) plugins_.push_back(std::move(p));
-  router_ = std::make_unique<CommandRouter>(context_, plugins_, std::move(parts.command_handler));
+  router_ = std::make_shared<CommandRouter>(context_, plugins_, std::move(parts.command_handler));
   g_set_prgname(context_.config.identifier.c_str());
   g_set_application_name(context_.config.product_name.c_str());
 }
@@ -52,13 +58,15 @@ Result<void> GtkShell::create_window(WindowDescription description) {
     auto ready = init_web_context();
     if (!ready) return ready;
   }
-  WebViewParts parts{web_context_, router_.get(), bridge_key_, &plugins_, &context_};
+  WebViewParts parts{web_context_, router_, bridge_key_, &plugins_, &context_};
   BuiltWindow built = build_window(description, parts);
   windows_.emplace(description.label, built);
   g_signal_connect(built.window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
                      auto* shell = static_cast<GtkShell*>(self);
                      std::erase_if(shell->windows_, [w](const auto& kv) { return GTK_WIDGET(kv.second.window) == w; });
-                     if (shell->windows_.empty()) gtk_main_quit();
+                     // The last window ends the event loop, when it runs (not
+                     // when the windows go after it has ended).
+                     if (shell->windows_.empty() && gtk_main_level() > 0) gtk_main_quit();
                    }),
                    this);
   return {};
@@ -85,6 +93,7 @@ int GtkShell::run_loop() {
 }
 
 void GtkShell::shut_down() {
+  router_->close();
   for (auto& [label, built] : std::map<std::string, BuiltWindow>(windows_)) gtk_widget_destroy(GTK_WIDGET(built.window));
   windows_.clear();
   if (!web_context_) return;
@@ -99,7 +108,16 @@ void GtkShell::shut_down() {
 
 void GtkShell::run() {
   const int code = run_loop();
+  // In order: no new calls; the runtime's tasks ended (jobs not yet started
+  // are cancelled, running ones get a bounded wait); windows and web views
+  // released; then out.
+  router_->close();
+  const bool settled = runtime::Runtime::global().shutdown_within(exit_grace);
   shut_down();
+  std::fflush(nullptr);
+  // A job that still runs (an exchange waiting on the network) must not see
+  // static objects destroyed under it: leave without running exit handlers.
+  if (!settled) std::_Exit(code);
   std::exit(code);
 }
 
