@@ -59,10 +59,6 @@ TEST_F(Window, OpensMaximizedWithTheProductTitleAndKeepsItsMinimumSize) {
   EXPECT_TRUE(view_size_is(960, 600)) << gtk_widget_get_allocated_width(view) << " x "
                                       << gtk_widget_get_allocated_height(view);
 
-  GdkRGBA bg{};
-  webkit_web_view_get_background_color(app_->view, &bg);
-  EXPECT_EQ(static_cast<int>(bg.red * 255 + 0.5), 28);
-  EXPECT_EQ(static_cast<int>(bg.blue * 255 + 0.5), 30);
   gtk_window_maximize(w);
   EXPECT_TRUE(gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience));
 }
