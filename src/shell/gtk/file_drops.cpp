@@ -10,6 +10,7 @@
 #include "common/app_origin.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/transfers.hpp"
 
 namespace quorva::embedded {
 extern const std::string_view file_drop_script;
@@ -77,8 +78,11 @@ GVariant* files_argument(std::vector<DroppedFile> files) {
     g_variant_builder_add(&one, "{sv}", "name", g_variant_new_string(f.name.c_str()));
     g_variant_builder_add(&one, "{sv}", "type", g_variant_new_string(f.mime.c_str()));
     g_variant_builder_add(&one, "{sv}", "modified", g_variant_new_double(static_cast<double>(f.modified_ms)));
-    g_variant_builder_add(&one, "{sv}", "data", g_variant_new_take_string(g_base64_encode(f.bytes.data(), f.bytes.size())));
+    // The bytes wait on the application's origin; the page fetches them.
+    const std::string url = park_for_page(std::string(f.bytes.begin(), f.bytes.end()),
+                                          f.mime.empty() ? "application/octet-stream" : f.mime);
     std::vector<std::uint8_t>().swap(f.bytes);
+    g_variant_builder_add(&one, "{sv}", "url", g_variant_new_string(url.c_str()));
     g_variant_builder_add(&all, "{sv}", std::to_string(i).c_str(), g_variant_builder_end(&one));
   }
   return g_variant_builder_end(&all);
@@ -161,8 +165,8 @@ std::vector<DroppedFile> read_dropped_files(const std::vector<std::string>& uris
 void hand_files_to_page(WebKitWebView* view, std::vector<std::string> uris, int x, int y) {
   if (!shows_own_page(view)) return;
   const double zoom = webkit_web_view_get_zoom_level(view);
-  // Reading (up to the limit) and encoding happen on the blocking pool; the
-  // main thread only hands the finished arguments to the page.
+  // Reading (up to the limit) happens on the blocking pool; the main thread
+  // only hands the page where to fetch the files.
   g_object_ref(view);
   runtime::Runtime::global()
       .spawn_blocking([uris = std::move(uris), x = x / zoom, y = y / zoom]() -> GVariant* {

@@ -7,6 +7,7 @@
 #include "runtime/runtime.hpp"
 #include "shell/embedded_scripts.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/transfers.hpp"
 
 namespace quorva::shell::gtk {
 namespace {
@@ -39,14 +40,26 @@ std::shared_ptr<PendingReply> hold(WebKitScriptMessageReply* reply, JSCContext* 
 
 // The result goes back as its JSON text, a plain string the page parses
 // itself: turning a large reply into script values here would hold up the
-// main thread.
+// main thread. A large one is parked, and the page fetches it ({parked: url}).
 Resolver resolver_for(std::shared_ptr<PendingReply> pending) {
   return [pending = std::move(pending)](CommandAnswer answer) {
-    post_to_main([pending, answer = std::move(answer)]() mutable {
+    std::string parked;
+    if (answer.ok && answer.text.size() > inline_argument_bytes)
+      parked = park_for_page(std::move(answer.text), "application/json; charset=utf-8");
+    post_to_main([pending, answer = std::move(answer), parked = std::move(parked)]() mutable {
       if (pending->answered) return;
       pending->answered = true;
       if (!answer.ok) {
         webkit_script_message_reply_return_error_message(pending->reply, answer.text.c_str());
+        return;
+      }
+      if (!parked.empty()) {
+        JSCValue* value = jsc_value_new_object(pending->context, nullptr, nullptr);
+        JSCValue* url = jsc_value_new_string(pending->context, parked.c_str());
+        jsc_value_object_set_property(value, "parked", url);
+        webkit_script_message_reply_return_value(pending->reply, value);
+        g_object_unref(url);
+        g_object_unref(value);
         return;
       }
       auto* text = new std::string(std::move(answer.text));

@@ -10,8 +10,9 @@
 
 namespace quorva::shell::gtk {
 
-// Arguments up to this size (JSON text or bytes) are read on the main thread;
-// larger ones on the runtime's workers, so the window keeps responding.
+// Arguments up to this size (JSON text) are read on the main thread, larger
+// ones on the runtime's workers; answers larger than this are parked for the
+// page to fetch. Either way the window keeps responding.
 inline constexpr std::size_t inline_argument_bytes = 256 * 1024;
 
 // A fresh random key for this run; only the application's own documents get
@@ -24,7 +25,7 @@ std::string bridge_script(const std::string& key);
 // Listens for calls on the web view's content manager. A call arrives as
 // {key, cmd, json} (the arguments as JSON text) or {key, cmd, bytes} (a byte
 // array); the answer is the result's JSON text, which the bridge parses, or
-// an error text.
+// for a large result {parked: url} to fetch that text from; or an error text.
 void attach_page_bridge(WebKitUserContentManager* manager, std::shared_ptr<const CommandRouter> router,
                         std::string key, std::string window_label, std::string webview_label);
 

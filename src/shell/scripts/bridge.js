@@ -6,7 +6,8 @@
    so later changes to the page's objects (the message channel, prototypes,
    JSON) can neither see a call's message nor redirect it.
    Arguments travel as JSON text (byte arrays as they are) and the answer
-   comes back as JSON text; every call settles. */
+   comes back as JSON text, a large one fetched from the application's own
+   origin; every call settles. */
 (function () {
   'use strict';
   var key = '@QUORVA_BRIDGE_KEY@';
@@ -23,6 +24,8 @@
   var PromiseCtor = Promise;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
+  var fetchOwn = uncurry(Function.prototype.bind)(window.fetch, window);
+  var responseText = uncurry(Response.prototype.text);
   var isView = ArrayBuffer.isView;
   var byteLength = uncurry(Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get);
   var indexOf = uncurry(String.prototype.indexOf);
@@ -114,15 +117,22 @@
         reject(text(e));
         return;
       }
-      then(sent, function (reply) {
+      var fail = function (e) { reject(text(e)); };
+      var settle = function (json) {
         try {
-          resolve(parse(reply));
+          resolve(parse(json));
         } catch (e) {
           reject('invalid answer from the host: ' + text(e));
         }
-      }, function (e) {
-        reject(text(e));
-      });
+      };
+      then(sent, function (reply) {
+        // A large answer waits on the application's own origin, fetched once.
+        if (reply && typeof reply === 'object' && typeof reply.parked === 'string') {
+          then(then(fetchOwn(reply.parked), responseText), settle, fail);
+        } else {
+          settle(reply);
+        }
+      }, fail);
     });
   }
 
