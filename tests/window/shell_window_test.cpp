@@ -432,7 +432,11 @@ TEST_F(Shell, EveryCallSettlesWithAClearAnswer) {
         plain: await call('plugin:app|name'),
       };
       const lone = await call('lh_fetch', { url: )" + json(echo).dump() + R"(, method: 'POST', body: 'a\uD800b\uDC00c' });
-      results.lone = lone.ok ? JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(lone.ok.body), (ch) => ch.charCodeAt(0)))).body : lone;
+      const echoed = (r) => r.ok ? JSON.parse(new TextDecoder().decode(Uint8Array.from(atob(r.ok.body), (ch) => ch.charCodeAt(0)))).body : r;
+      results.lone = echoed(lone);
+      // Large both ways: the arguments are read off the main thread, the answer is fetched by the page.
+      const large = echoed(await call('lh_fetch', { url: )" + json(echo).dump() + R"(, method: 'POST', body: 'ä€'.repeat(200000) }));
+      results.large = typeof large === 'string' ? { length: large.length, same: large === 'ä€'.repeat(200000) } : large;
       return results;)");
   EXPECT_EQ(r["fn"]["err"], "invalid args: a function cannot be sent") << r.dump();
   EXPECT_EQ(r["nestedFn"]["err"], "invalid args: a function cannot be sent (key \"f\")") << r.dump();
@@ -444,6 +448,7 @@ TEST_F(Shell, EveryCallSettlesWithAClearAnswer) {
   EXPECT_EQ(r["loneName"]["err"], "invalid command name") << r.dump();
   EXPECT_EQ(r["plain"]["ok"], "Quorva Dashboard") << r.dump();
   EXPECT_EQ(r["lone"], "a\uFFFDb\uFFFDc") << r.dump();
+  EXPECT_EQ(r["large"], json({{"length", 400000}, {"same", true}})) << r["large"].dump().substr(0, 300);
 }
 
 TEST_F(Shell, OnlyThePagesOwnNavigationsOpenTheMailProgram) {
