@@ -140,6 +140,28 @@ class Shell : public ::testing::Test {
     return reports;
   }
 
+  // For looking at it: with QUORVA_SHOT_DIR set, the window at 1440 x 900
+  // and at 960 x 600 is saved there as NAME-WxH.png.
+  static void save_shots(const std::string& dir, const std::string& name) {
+    GtkWindow* w = app_->shell->window("main");
+    GtkWidget* view = GTK_WIDGET(app_->view);
+    gtk_window_unmaximize(w);
+    for (auto [width, height] : {std::pair{1440, 900}, std::pair{960, 600}}) {
+      gtk_window_resize(w, width, height);
+      gtkshell::spin_until([&] {
+        return gtk_widget_get_allocated_width(view) == width && gtk_widget_get_allocated_height(view) == height &&
+               page("return innerWidth + 'x' + innerHeight;") == std::to_string(width) + "x" + std::to_string(height);
+      }, patience);
+      page("await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;");
+      GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(view), 0, 0, width, height);
+      const std::string file = dir + "/" + name + "-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+      if (shot) gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+      if (shot) g_object_unref(shot);
+    }
+    gtk_window_maximize(w);
+    gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience);
+  }
+
   static HttpsBackend* backend_;
   static RunningApp* app_;
 };
@@ -191,13 +213,7 @@ TEST_F(Shell, AFramedDocumentShowsAWhitePageWhileTheWindowStartsDark) {
       << "inside the preview frame: " << text(inside);
   EXPECT_TRUE(is_white(pixel(app_->view, left + 20, top + height / 2 + 100)));
   EXPECT_TRUE(is_dark(pixel(app_->view, 3, 3))) << text(pixel(app_->view, 3, 3));
-  if (const char* dir = getenv("QUORVA_SHOT_DIR")) {
-    GtkWidget* w = GTK_WIDGET(app_->view);
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(w), 0, 0, gtk_widget_get_allocated_width(w),
-                                                 gtk_widget_get_allocated_height(w));
-    gdk_pixbuf_save(shot, (std::string(dir) + "/invoice-preview.png").c_str(), "png", nullptr, nullptr);
-    g_object_unref(shot);
-  }
+  if (const char* dir = getenv("QUORVA_SHOT_DIR")) save_shots(dir, "invoice-preview");
   page("document.querySelectorAll('.invpreview').forEach((o) => o.remove()); return true;");
 }
 
