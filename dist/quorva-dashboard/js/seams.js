@@ -72,3 +72,6 @@ function submitAppForm(form) {}  // submit of the form appForm
 function delService(kind, id) {} // click on data-svcdel ("kind:id")
 function delMusic(id) {}         // click on data-musicdel
 function delApp(id) {}           // click on data-appdel
+
+// Stand-in until the launchers' apps view is merged: its head, then the catalogue sections.
+function pageApps() { return head('Deine Programme im Web', '.apps') + catalogSections(); }
