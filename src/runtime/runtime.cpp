@@ -97,7 +97,9 @@ Runtime::Runtime(RuntimeConfig config) {
   }
 }
 
-Runtime::~Runtime() { shutdown(); }
+// A job still running when the runtime goes gets a bounded wait, so the
+// process does not end (and destroy static objects) right under it.
+Runtime::~Runtime() { shutdown_within(std::chrono::seconds(5)); }
 
 Runtime& Runtime::global() {
   static Runtime* const instance = new Runtime();

@@ -24,7 +24,7 @@ struct RuntimeConfig {
 class Runtime {
  public:
   explicit Runtime(RuntimeConfig config = {});
-  ~Runtime();  // shuts down
+  ~Runtime();  // shuts down, waiting up to 5 s for running blocking jobs
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 

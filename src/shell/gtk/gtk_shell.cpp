@@ -1,7 +1,12 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "common/fatal.hpp"
 #include "runtime/runtime.hpp"
@@ -23,6 +28,37 @@ namespace gtk {
 namespace {
 // How long the program waits at exit for work the runtime still does.
 constexpr std::chrono::seconds exit_grace{2};
+// How long shutting down waits for WebKit's processes to end.
+constexpr std::chrono::seconds webkit_exit_grace{15};
+
+// Whether a child process of WebKit's (web, network) is still alive: not yet
+// ended, or ended and not reaped.
+bool webkit_children_running() {
+  const std::string me = std::to_string(getpid());
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc) return false;
+  bool running = false;
+  while (const char* entry = g_dir_read_name(proc)) {
+    if (!g_ascii_isdigit(entry[0])) continue;
+    gchar* stat = nullptr;
+    if (!g_file_get_contents((std::string("/proc/") + entry + "/stat").c_str(), &stat, nullptr, nullptr)) continue;
+    // "pid (comm) state ppid ...": comm may hold blanks, so read after its last ')'.
+    const std::string_view line(stat);
+    const auto close = line.rfind(')');
+    const auto open = line.find('(');
+    if (close != std::string_view::npos && open != std::string_view::npos && close + 4 < line.size()) {
+      const std::string_view comm = line.substr(open + 1, close - open - 1);
+      const char state = line[close + 2];
+      const std::string_view rest = line.substr(close + 4);
+      const std::string_view parent = rest.substr(0, rest.find(' '));
+      if (parent == me && comm.starts_with("WebKit") && state != 'Z') running = true;
+    }
+    g_free(stat);
+    if (running) break;
+  }
+  g_dir_close(proc);
+  return running;
+}
 }  // namespace
 
 GtkShell::GtkShell(ShellParts parts, app::AppContext context)
@@ -99,9 +135,11 @@ void GtkShell::shut_down() {
   if (!web_context_) return;
   g_object_unref(web_context_);
   web_context_ = nullptr;
-  // Give the network process a moment to hear that the session ended.
-  const gint64 until = g_get_monotonic_time() + 300 * 1000;
-  while (g_get_monotonic_time() < until) {
+  // WebKit's own processes end once they hear that the session ended; the
+  // network process writes the page's storage to disk first. Wait for that
+  // (bounded), keeping the loop turning so the news goes out.
+  const gint64 until = g_get_monotonic_time() + std::chrono::microseconds(webkit_exit_grace).count();
+  while (webkit_children_running() && g_get_monotonic_time() < until) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
   }
 }
