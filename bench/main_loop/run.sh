@@ -7,6 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${1:-build}"
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
 rounds="${2:-5}"
 export QUORVA_SOURCE_DIR="$root"
-exec "$root/tests/window/run-isolated.sh" "$root/$build/bench/main_loop/main_loop_stall" "$rounds"
+exec "$root/tests/window/run-isolated.sh" "$build/bench/main_loop/main_loop_stall" "$rounds"
