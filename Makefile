@@ -20,10 +20,12 @@ configure: deps
 deps: node_modules/.package-lock.json
 	@bash tools/install-deps.sh
 
+# A node_modules that is a link to another checkout's belongs to that
+# checkout: npm ci here would empty it for everyone who shares it.
 node_modules/.package-lock.json: package.json package-lock.json
 	@bash tools/install-deps.sh
-	npm ci --no-audit --no-fund
-	@touch $@
+	@if [ -L node_modules ]; then echo "node_modules is a link to a shared folder: npm ci left to its owner"; \
+	else npm ci --no-audit --no-fund && touch $@; fi
 
 bench: build
 	bash bench/run-all.sh

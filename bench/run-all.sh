@@ -26,6 +26,7 @@ if [ -x "$build/bench/proxy/proxy_base64_bench" ]; then
   run proxy-end-to-end env QUORVA_SOURCE_DIR="$repo" "$build/bench/proxy/proxy_end_to_end_bench"
 fi
 run startup bench/startup/run.sh "$build"
+run main-loop bench/main_loop/run.sh "$build"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}" >&2

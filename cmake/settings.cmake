@@ -16,6 +16,11 @@ foreach(_key product_name version identifier package_name author description fro
   set(QUORVA_${_upper} "${_value}")
 endforeach()
 
+# The application's own origin: the scheme it serves its files under and the
+# host. Set here alone; the C++ header and the shell's page scripts take it.
+set(QUORVA_APP_SCHEME quorva)
+set(QUORVA_APP_HOST localhost)
+
 set(QUORVA_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in
                ${QUORVA_GENERATED_DIR}/build_settings.hpp @ONLY)

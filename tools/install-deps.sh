@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libbrotli-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ca-certificates openssl
-  xvfb xauth openbox x11-utils xdotool
+  xvfb xauth openbox x11-utils xdotool poppler-utils
   chromium
   dbus-x11 at-spi2-core
 )

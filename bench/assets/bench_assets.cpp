@@ -9,6 +9,7 @@
 
 #include "assets/asset_request.hpp"
 #include "assets/embedded_assets.hpp"
+#include "common/app_origin.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ void brotli_one_shot(benchmark::State& state, const AssetEntry* entry) {
 }
 
 void request(benchmark::State& state, const AssetEntry* entry) {
-  const std::string url = "quorva://localhost" + std::string(entry->path);
+  const std::string url = std::string(quorva::app_origin) + std::string(entry->path);
   for (auto _ : state) benchmark::DoNotOptimize(quorva::assets::handle_asset_request(table(), url));
 }
 

@@ -29,6 +29,8 @@ struct Core {
   bool blocking_closed = false;
   unsigned blocking_threads = 0;
   unsigned blocking_idle = 0;
+  unsigned blocking_running = 0;  // jobs started and not yet ended
+  std::condition_variable jobs_ended;
 };
 
 void queue_step(const std::weak_ptr<Core>& weak, UniqueTask step) {
@@ -64,10 +66,12 @@ void blocking_loop(std::shared_ptr<Core> core) {
     if (!core->jobs.empty()) {
       auto job = std::move(core->jobs.front());
       core->jobs.pop_front();
+      ++core->blocking_running;
       lock.unlock();
       job->run();
       job.reset();
       lock.lock();
+      if (--core->blocking_running == 0) core->jobs_ended.notify_all();
       continue;
     }
     if (core->blocking_closed) break;
@@ -93,7 +97,9 @@ Runtime::Runtime(RuntimeConfig config) {
   }
 }
 
-Runtime::~Runtime() { shutdown(); }
+// A job still running when the runtime goes gets a bounded wait, so the
+// process does not end (and destroy static objects) right under it.
+Runtime::~Runtime() { shutdown_within(std::chrono::seconds(5)); }
 
 Runtime& Runtime::global() {
   static Runtime* const instance = new Runtime();
@@ -153,6 +159,12 @@ void Runtime::shutdown() {
     }
   }
   workers_.clear();
+}
+
+bool Runtime::shutdown_within(std::chrono::milliseconds limit) {
+  shutdown();
+  std::unique_lock lock(core_->mutex);
+  return core_->jobs_ended.wait_for(lock, limit, [&] { return core_->blocking_running == 0; });
 }
 
 unsigned Runtime::blocking_threads() const {

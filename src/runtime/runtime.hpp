@@ -24,7 +24,7 @@ struct RuntimeConfig {
 class Runtime {
  public:
   explicit Runtime(RuntimeConfig config = {});
-  ~Runtime();  // shuts down
+  ~Runtime();  // shuts down, waiting up to 5 s for running blocking jobs
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
@@ -47,6 +47,10 @@ class Runtime {
   // cancelled"), runs the task steps already queued, then stops the workers.
   // Jobs already running carry on; what they finish is discarded.
   void shutdown();
+
+  // Shuts down, then waits up to `limit` for the blocking jobs still running;
+  // true when none is left.
+  bool shutdown_within(std::chrono::milliseconds limit);
 
   // Threads of the blocking pool alive right now (for tests and benchmarks).
   unsigned blocking_threads() const;

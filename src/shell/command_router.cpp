@@ -10,6 +10,10 @@ CommandRouter::CommandRouter(const app::AppContext& context, std::vector<Plugin>
 
 void CommandRouter::dispatch(std::string command, Payload args, const CallOrigin& origin,
                              Resolver resolver) const {
+  if (closed_) {
+    resolver(CommandAnswer::failure(closing_text));
+    return;
+  }
   const permissions::Caller caller{origin.local, origin.window, origin.webview};
   const auto decision = permissions::check_call(context_.permissions, command, caller);
 

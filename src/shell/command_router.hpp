@@ -1,6 +1,7 @@
 // Where a page's command goes: refused by the permission check, to a plugin,
 // or to the application's command handler.
 #pragma once
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +23,20 @@ class CommandRouter {
   // Answers every call exactly once through `resolver`, now or later.
   void dispatch(std::string command, Payload args, const CallOrigin& origin, Resolver resolver) const;
 
+  // From now on every call is refused at once: the program is ending.
+  void close() { closed_ = true; }
+  bool closed() const { return closed_; }
+
   const std::vector<Plugin>& plugins() const { return plugins_; }
 
  private:
   const app::AppContext& context_;
   std::vector<Plugin> plugins_;
   CommandHandler handler_;
+  std::atomic<bool> closed_{false};
 };
+
+// The answer to a call made while the program ends.
+inline constexpr const char* closing_text = "the program is closing";
 
 }  // namespace quorva::shell

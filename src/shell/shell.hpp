@@ -37,7 +37,9 @@ struct WindowDescription {
   Size inner_size{800, 600};
   std::optional<Size> min_inner_size;
   bool maximized = false;
-  std::optional<Rgba> background;  // window and web view alike
+  // The window's colour, and the web view's until its page is loaded (so
+  // nothing flashes); then white, which is what framed documents show.
+  std::optional<Rgba> background;
   std::vector<InitScript> init_scripts;
 };
 

@@ -8,6 +8,9 @@ const { useBrowser, openDashboard, STATE_KEY } = require('./harness');
 const env = useBrowser();
 
 const open = (opts = {}) => openDashboard(env.browser, env.server.origin, opts);
+// The welcome overlay leaves on the page's own timer: tests that look at it
+// stop the page's clock, so a slow machine cannot take it away from under them.
+const STILL = '2026-04-01T08:00:00Z';
 const display = (page, sel) => page.$eval(sel, (el) => getComputedStyle(el).display);
 
 test('at 900 px the sidebar is a strip of the main pages; at 901 px the two columns return', async () => {
@@ -28,7 +31,7 @@ test('at 900 px the sidebar is a strip of the main pages; at 901 px the two colu
 });
 
 test('text sizes follow --scale, except the fixed small ones', async () => {
-  const page = await open({ keepWelcome: true, storage: { [STATE_KEY]: JSON.stringify({ scale: 1.5 }) } });
+  const page = await open({ keepWelcome: true, now: STILL, storage: { [STATE_KEY]: JSON.stringify({ scale: 1.5 }) } });
   const size = (sel) => page.$eval(sel, (el) => parseFloat(getComputedStyle(el).fontSize));
   const cases = [
     ['body', 13 * 1.5], ['.name', 9 * 1.5], ['.crumb', 11 * 1.5], ['#q', 11.5 * 1.5], ['#meName', 11.5 * 1.5],
@@ -44,7 +47,7 @@ test('text sizes follow --scale, except the fixed small ones', async () => {
 });
 
 test('with reduced motion the coin and the welcome do not animate', async () => {
-  const page = await open({ keepWelcome: true });
+  const page = await open({ keepWelcome: true, now: STILL });
   await page.emulateMedia({ reducedMotion: 'reduce' });
   await page.evaluate(() => document.getElementById('coin').classList.add('spin'));
   for (const sel of ['#coin', '.wc', '.wbar > i']) {
@@ -54,7 +57,7 @@ test('with reduced motion the coin and the welcome do not animate', async () => 
 });
 
 test('printing the dashboard itself shows nothing', async () => {
-  const page = await open({ keepWelcome: true });
+  const page = await open({ keepWelcome: true, now: STILL });
   await page.emulateMedia({ media: 'print' });
   const shown = await page.$$eval('body *', (els) => els.filter((el) => getComputedStyle(el).display !== 'none').length);
   assert.equal(shown, 0);
@@ -115,7 +118,7 @@ test('welcome kicker names the first word of the profile name', async () => {
     ['', 'HERZLICH WILLKOMMEN'],
   ];
   for (const [name, kicker] of cases) {
-    const page = await open({ keepWelcome: true, storage: { [STATE_KEY]: JSON.stringify({ profile: { name } }) } });
+    const page = await open({ keepWelcome: true, now: STILL, storage: { [STATE_KEY]: JSON.stringify({ profile: { name } }) } });
     assert.equal(await page.textContent('.wkick'), kicker, name);
     await page.context().close();
   }

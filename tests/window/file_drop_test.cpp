@@ -27,10 +27,6 @@ namespace gtkshell = quorva::shell::gtk;
 
 namespace {
 
-void pause(int ms) {
-  gtkshell::spin_until([] { return false; }, std::chrono::milliseconds(ms));
-}
-
 // Waits for a child process while the main loop keeps running; its exit status.
 int wait_for(GPid pid, std::chrono::seconds timeout) {
   int status = -1;
@@ -54,7 +50,7 @@ void xdotool(const std::vector<std::string>& args) {
   ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
                             nullptr, nullptr, &pid, &error))
       << (error ? error->message : "");
-  ASSERT_EQ(wait_for(pid, std::chrono::seconds(20)), 0);
+  ASSERT_EQ(wait_for(pid, patience), 0);
 }
 
 // The address a file manager offers for `path`.
@@ -97,7 +93,7 @@ TEST(FileManagerStep, DISABLED_OffersFiles) {
   static bool ended = false;
   g_signal_connect(box, "drag-end", G_CALLBACK(+[](GtkWidget*, GdkDragContext*) { ended = true; }), nullptr);
   gtk_widget_show_all(window);
-  gtkshell::spin_until([&] { return gtk_widget_get_mapped(window); }, std::chrono::seconds(5));
+  gtkshell::spin_until([&] { return gtk_widget_get_mapped(window); }, patience);
   gdk_display_sync(gdk_display_get_default());
   std::cout << "\nready-to-drag" << std::endl;
   ASSERT_TRUE(gtkshell::spin_until([] { return ended; }, std::chrono::seconds(60)));
@@ -130,7 +126,7 @@ class FileManager {
           for (ssize_t n; (n = read(out, buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
           return said.find("ready-to-drag") != std::string::npos;
         },
-        std::chrono::seconds(20));
+        patience);
     close(out);  // the step's own report is not needed; its exit status is
     EXPECT_TRUE(ready) << said;
   }
@@ -138,24 +134,40 @@ class FileManager {
     if (started_ && !finished_) wait_for(pid_, std::chrono::seconds(1));
   }
 
-  // Presses on the files, drags them to `to` in a few steps and lets go there;
-  // true when the file manager saw its drag end.
-  bool drag_to(Point to) {
+  // Presses on the files, drags them to `to` and lets go there once the
+  // dashboard's web view sees the drag at that point; true when the file
+  // manager saw its drag end.
+  bool drag_to(GtkWidget* view, Point to, Point in_view) {
+    struct Seen {
+      int x = -1, y = -1;
+    } seen;
+    const gulong motion = g_signal_connect(view, "drag-motion",
+        G_CALLBACK(+[](GtkWidget*, GdkDragContext*, int x, int y, guint, gpointer data) -> gboolean {
+          auto* s = static_cast<Seen*>(data);
+          s->x = x;
+          s->y = y;
+          return FALSE;  // the web view's own handler still answers
+        }), &seen);
     const Point from{kFilesOnScreen.x + 40, kFilesOnScreen.y + 40};
     auto at = [](Point p) { return std::vector<std::string>{"mousemove", std::to_string(p.x), std::to_string(p.y)}; };
     xdotool(at(from));
-    pause(100);
     xdotool({"mousedown", "1"});
-    pause(100);
-    for (int step = 1; step <= 6; ++step) {
+    for (int step = 1; step <= 6; ++step)
       xdotool(at({from.x + (to.x - from.x) * step / 6, from.y + (to.y - from.y) * step / 6}));
-      pause(80);
+    // The drag reaches the view only once the file manager has taken the
+    // pointer; each small move tells the view where it is again.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    bool arrived = false;
+    for (int nudge = 0; !arrived && std::chrono::steady_clock::now() < deadline; ++nudge) {
+      xdotool(at({to.x + nudge % 2, to.y}));
+      arrived = gtkshell::spin_until([&] { return std::abs(seen.x - in_view.x) <= 2 && std::abs(seen.y - in_view.y) <= 2; },
+                                     std::chrono::milliseconds(250));
     }
-    xdotool(at({to.x + 1, to.y + 1}));
-    pause(300);
+    g_signal_handler_disconnect(view, motion);
+    EXPECT_TRUE(arrived) << "the drag did not reach the web view; last seen at " << seen.x << ", " << seen.y;
     xdotool({"mouseup", "1"});
     finished_ = true;
-    return wait_for(pid_, std::chrono::seconds(20)) == 0;
+    return wait_for(pid_, patience) == 0;
   }
 
  private:
@@ -173,8 +185,13 @@ class FileDrop : public ::testing::Test {
     g_list_free(earlier);
     app_ = new RunningApp(start_app());
     GtkWindow* w = app_->shell->window("main");
-    gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, std::chrono::seconds(5));
-    pause(300);
+    gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience);
+    // Laid out at its maximized size, in the widget and in the page alike.
+    GtkWidget* view = GTK_WIDGET(app_->view);
+    gtkshell::spin_until([&] {
+      const int width = gtk_widget_get_allocated_width(view);
+      return width > 1440 && eval(*app_, "return innerWidth;") == width;
+    }, patience);
     dir_ = new fs::path(fs::temp_directory_path() / ("quorva-drop-" + std::to_string(getpid())));
     fs::create_directories(*dir_);
   }
@@ -195,7 +212,7 @@ class FileDrop : public ::testing::Test {
           stored = page("return JSON.parse(localStorage.getItem('quorva-dashboard.v1') || '{}').statements || [];");
           return stored.size() >= count;
         },
-        std::chrono::seconds(10));
+        patience);
     return stored;
   }
 
@@ -203,6 +220,11 @@ class FileDrop : public ::testing::Test {
     const fs::path p = *dir_ / name;
     std::ofstream(p) << text;
     return uri_of(p);
+  }
+
+  // Drags the file manager's files onto page coordinates (CSS pixels) of the web view.
+  static bool drag(FileManager& files, int x, int y) {
+    return files.drag_to(GTK_WIDGET(app_->view), on_screen(x, y), {x + 1, y});
   }
 
   // Screen point of page coordinates (CSS pixels) in the web view.
@@ -255,7 +277,7 @@ TEST_F(FileDrop, HandsDesktopFilesToTheStatementDropZoneAsFiles) {
   fs::create_directories(*dir_ / "Ordner");
   FileManager files({file("umsaetze.csv", kStatement), uri_of(*dir_ / "Ordner"),
                       file("Konto Jänner.csv", kSecondStatement)});
-  ASSERT_TRUE(files.drag_to(on_screen(550, 380)));
+  ASSERT_TRUE(drag(files, 550, 380));
 
   const json stored = saved_statements(4);
   ASSERT_EQ(stored.size(), 4u) << stored.dump();
@@ -281,10 +303,8 @@ TEST_F(FileDrop, HandsDesktopFilesToTheStatementDropZoneAsFiles) {
 TEST_F(FileDrop, AFileDroppedOutsideTheZonesLeavesTheDashboardAlone) {
   page(kZoneAndProbe);
   FileManager files({file("umsaetze.csv", kStatement)});
-  ASSERT_TRUE(files.drag_to(on_screen(1000, 600)));
-  ASSERT_TRUE(gtkshell::spin_until([&] { return page("return window.__drops.length;") == 1; },
-                                   std::chrono::seconds(10)));
-  pause(500);  // time enough for any navigation to start
+  ASSERT_TRUE(drag(files, 1000, 600));
+  ASSERT_TRUE(gtkshell::spin_until([&] { return page("return window.__drops.length;") == 1; }, patience));
   const json r = page(R"(return { path: location.pathname, history: history.length, drop: window.__drops[0],
                                    stored: localStorage.getItem('quorva-dashboard.v1') };)");
   EXPECT_EQ(r["path"], "/quorva-dashboard/index.html");
@@ -334,7 +354,7 @@ TEST_F(FileDrop, PrintingAndTheFilePickerUseGtksDialogs) {
   const guint timer = g_timeout_add(100, answer_dialogs, &answers);
 
   page("setTimeout(() => window.print(), 0); return true;");
-  EXPECT_TRUE(gtkshell::spin_until([&] { return !answers.seen.empty(); }, std::chrono::seconds(10)));
+  EXPECT_TRUE(gtkshell::spin_until([&] { return !answers.seen.empty(); }, patience));
   EXPECT_EQ(answers.seen, std::vector<std::string>{"GtkPrintUnixDialog"});
 
   answers.seen.clear();

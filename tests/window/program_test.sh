@@ -7,26 +7,32 @@ app="$1"
 failures=0
 check() { if eval "$2"; then echo "ok - $1"; else echo "FAILED - $1"; failures=$((failures + 1)); fi; }
 
+# Waits up to a minute for a condition (a shell command); generous, so a
+# machine under load is slow, never wrong.
+wait_for() { for _ in $(seq 600); do eval "$1" && return 0; sleep 0.1; done; return 1; }
+
 # Arguments of any kind are ignored.
 "$app" --help -x "some file.txt" 2>"$HOME/app.err" &
 pid=$!
 wid=""
-for _ in $(seq 200); do
-  wid=$(xdotool search --onlyvisible --name '^Quorva Dashboard$' 2>/dev/null | head -n 1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
+wait_for 'wid=$(xdotool search --onlyvisible --name "^Quorva Dashboard\$" 2>/dev/null | head -n 1); [ -n "$wid" ]'
 check "the window opens" '[ -n "$wid" ]'
-check "the window is maximized" 'xprop -id "$wid" _NET_WM_STATE | grep -q MAXIMIZED_HORZ'
+check "the window is maximized" 'wait_for "xprop -id $wid _NET_WM_STATE | grep -q MAXIMIZED_HORZ"'
 check "the window cannot be made smaller than 960 x 600" 'xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 960 by 600"'
-sleep 2  # let the page load before closing
 
-# Closing the window the way a user does (the window manager asks it to close).
-xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; fi
+# Closing the window the way a user does (the window manager asks it to
+# close). A key press can be lost while the window manager is still busy
+# with the new window, so it is sent again until the process has gone.
+closed() { ! kill -0 "$pid" 2>/dev/null; }
+for _ in $(seq 12); do
+  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
+  for _ in $(seq 50); do closed && break; sleep 0.1; done
+  closed && break
+done
+if ! closed; then kill -9 "$pid"; fi
 wait "$pid"; code=$?
 check "closing the window ends the process with 0 (got $code)" '[ "$code" -eq 0 ]'
+check "closing prints no GTK or GLib warnings" '! grep -E "CRITICAL|WARNING" "$HOME/app.err" | grep -v -E "a11y bus|D-Bus system bus"'
 
 # Without a display the shell cannot be built: the report reaches standard error and the process aborts.
 env -u DISPLAY -u WAYLAND_DISPLAY "$app" 2>"$HOME/fail.err"; code=$?

@@ -33,7 +33,7 @@ int run_step(const std::string& name, const std::string& data_home) {
 // Closes window `main` and lets the event loop wind down, as when the user closes it.
 void close_like_the_user(RunningApp& app) {
   gtk_window_close(app.shell->window("main"));
-  quorva::shell::gtk::spin_until([&] { return app.shell->window("main") == nullptr; }, std::chrono::seconds(10));
+  quorva::shell::gtk::spin_until([&] { return app.shell->window("main") == nullptr; }, patience);
   app.shell->shut_down();
 }
 

@@ -40,16 +40,16 @@ RunningApp start_app(const proxy::ExchangeOptions& backend) {
   const bool ready = shell::gtk::spin_until(
       [&] {
         auto state = shell::gtk::evaluate(app.view, "return document.readyState + ' ' + location.pathname;",
-                                          std::chrono::seconds(2));
+                                          patience);
         return state && state.value() == "\"complete /quorva-dashboard/index.html\"";
       },
-      std::chrono::seconds(30));
+      2 * patience);
   if (!ready) throw std::runtime_error("the dashboard page did not load");
   return app;
 }
 
 nlohmann::json eval(const RunningApp& app, const std::string& body) {
-  auto result = shell::gtk::evaluate(app.view, body);
+  auto result = shell::gtk::evaluate(app.view, body, patience);
   if (!result) ADD_FAILURE() << "script failed: " << result.error() << "\n" << body;
   return result ? nlohmann::json::parse(result.value()) : nlohmann::json();
 }

@@ -2,6 +2,7 @@
 // with the link opener's system call replaced by a recorder and the backend
 // mapped to a local HTTPS server.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "support/https_backend.hpp"
 
 namespace quorva::testing {
+
+// How long a window test waits for a condition before it gives up: generous,
+// so a machine under load is slow, never wrong.
+inline constexpr std::chrono::seconds patience{60};
 
 struct RunningApp {
   std::unique_ptr<shell::RunningShell> owner;

@@ -38,28 +38,29 @@ RunningApp* Window::app_ = nullptr;
 
 TEST_F(Window, OpensMaximizedWithTheProductTitleAndKeepsItsMinimumSize) {
   GtkWindow* w = app_->shell->window("main");
+  GtkWidget* view = GTK_WIDGET(app_->view);
   ASSERT_NE(w, nullptr);
   EXPECT_STREQ(gtk_window_get_title(w), "Quorva Dashboard");
-  ASSERT_TRUE(gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, std::chrono::seconds(5)));
+  ASSERT_TRUE(gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience));
   ASSERT_NE(gtk_window_get_icon(w), nullptr);
 
+  auto view_size_is = [&](int width, int height) {
+    return gtkshell::spin_until([&] {
+      return gtk_widget_get_allocated_width(view) == width && gtk_widget_get_allocated_height(view) == height;
+    }, patience);
+  };
   gtk_window_unmaximize(w);
-  ASSERT_TRUE(gtkshell::spin_until([&] { return !gtk_window_is_maximized(w); }, std::chrono::seconds(5)));
-  gtkshell::spin_until([&] { return gtk_widget_get_allocated_width(GTK_WIDGET(app_->view)) == 1440; },
-                       std::chrono::seconds(5));
-  EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(app_->view)), 1440);
-  EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(app_->view)), 900);
+  ASSERT_TRUE(gtkshell::spin_until([&] { return !gtk_window_is_maximized(w); }, patience));
+  EXPECT_TRUE(view_size_is(1440, 900)) << gtk_widget_get_allocated_width(view) << " x "
+                                       << gtk_widget_get_allocated_height(view);
 
+  // Asked for less than the minimum, the window settles at the minimum.
   gtk_window_resize(w, 300, 200);
-  gtkshell::spin_until([] { return false; }, std::chrono::milliseconds(500));
-  EXPECT_GE(gtk_widget_get_allocated_width(GTK_WIDGET(app_->view)), 960);
-  EXPECT_GE(gtk_widget_get_allocated_height(GTK_WIDGET(app_->view)), 600);
+  EXPECT_TRUE(view_size_is(960, 600)) << gtk_widget_get_allocated_width(view) << " x "
+                                      << gtk_widget_get_allocated_height(view);
 
-  GdkRGBA bg{};
-  webkit_web_view_get_background_color(app_->view, &bg);
-  EXPECT_EQ(static_cast<int>(bg.red * 255 + 0.5), 28);
-  EXPECT_EQ(static_cast<int>(bg.blue * 255 + 0.5), 30);
   gtk_window_maximize(w);
+  EXPECT_TRUE(gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience));
 }
 
 TEST_F(Window, ShowsTheDashboardWithTheIntegrationScriptAndNoWayBackToTheRootDocument) {
@@ -145,22 +146,21 @@ TEST_F(Window, ForwardsThePagesBackendRequestsThroughTheProxy) {
 
 TEST_F(Window, SendsOutsideAndMailLinksToTheOpenerWithoutLeavingTheDashboard) {
   opened_urls().clear();
-  const json r = page(R"(
+  page(R"(
       const a = document.createElement('a');
       a.href = 'https://example.org/news?id=1';
       a.textContent = 'raus';
       document.body.appendChild(a);
       a.click();
+      a.remove();
       window.open('https://example.org/popup', 'wa');
       location.href = 'mailto:kunde@example.org?subject=Rechnung';
-      await new Promise((done) => setTimeout(done, 300));
-      a.remove();
-      return location.pathname;)");
-  EXPECT_EQ(r, "/quorva-dashboard/index.html");
-  gtkshell::spin_until([] { return opened_urls().size() >= 3; }, std::chrono::seconds(5));
+      return true;)");
+  EXPECT_TRUE(gtkshell::spin_until([] { return opened_urls().size() >= 3; }, patience));
   EXPECT_EQ(opened_urls(), (std::vector<std::string>{"https://example.org/news?id=1", "https://example.org/popup",
                                                      "mailto:kunde@example.org?subject=Rechnung"}));
   EXPECT_EQ(page("return location.pathname;"), "/quorva-dashboard/index.html");
+  EXPECT_STREQ(webkit_web_view_get_uri(app_->view), "quorva://localhost/quorva-dashboard/index.html");
 }
 
 // A frame of another origin inside the page: serves its document from 127.0.0.1.
@@ -212,7 +212,7 @@ TEST_F(Window, RefusesCommandsFromADocumentOfAnotherOrigin) {
         reports = page("return window.__frameReports;");
         return reports.size() >= 2;
       },
-      std::chrono::seconds(15));
+      patience);
   ASSERT_EQ(reports.size(), 2u) << reports.dump();
   EXPECT_EQ(reports[0]["bridge"], "undefined");
   EXPECT_EQ(reports[1]["calls"][0]["err"], "Command lh_fetch not allowed by ACL");
@@ -225,26 +225,23 @@ TEST_F(Window, SavesDownloadsInTheDownloadFolderWithoutOverwriting) {
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
   fs::remove_all(folder);
-  page(R"(
-      for (const text of ['eins', 'zwei']) {
-        const a = document.createElement('a');
-        a.href = URL.createObjectURL(new Blob([text], { type: 'text/csv' }));
-        a.download = 'rechnungen.csv';
-        document.body.appendChild(a); a.click(); a.remove();
-        await new Promise((done) => setTimeout(done, 400));
-      }
-      return true;)");
   auto read = [](const fs::path& p) {
     std::ifstream in(p);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   };
-  ASSERT_TRUE(gtkshell::spin_until([&] { return fs::exists(folder / "rechnungen (1).csv") && fs::exists(folder / "rechnungen.csv"); },
-                                   std::chrono::seconds(10)));
-  gtkshell::spin_until([&] { return read(folder / "rechnungen (1).csv") == "zwei"; }, std::chrono::seconds(5));
+  auto offer = [&](const std::string& text) {
+    page("const a = document.createElement('a');"
+         "a.href = URL.createObjectURL(new Blob([" + json(text).dump() + "], { type: 'text/csv' }));"
+         "a.download = 'rechnungen.csv'; document.body.appendChild(a); a.click(); a.remove(); return true;");
+  };
+  // The second offer starts once the first has its file, so the order is known.
+  offer("eins");
+  ASSERT_TRUE(gtkshell::spin_until([&] { return read(folder / "rechnungen.csv") == "eins"; }, patience));
+  offer("zwei");
+  ASSERT_TRUE(gtkshell::spin_until([&] { return read(folder / "rechnungen (1).csv") == "zwei"; }, patience));
   EXPECT_EQ(read(folder / "rechnungen.csv"), "eins");
-  EXPECT_EQ(read(folder / "rechnungen (1).csv"), "zwei");
 }
 
 }  // namespace

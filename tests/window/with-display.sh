@@ -3,23 +3,27 @@
 # which maximizing needs. Usage: with-display.sh COMMAND [ARGS...]
 set -euo pipefail
 
-# Xvfb picks the first free display itself (its lock file is made atomically)
-# and writes the number to fd 3: tests started at the same time never share one.
-numfile="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
+# Xvfb picks a free display itself and names it once it takes connections:
+# window tests that start side by side never share (or lose) a display.
+ready="$(mktemp)"
+Xvfb -displayfd 9 -screen 0 1920x1080x24 -nolisten tcp 9>"$ready" >/dev/null 2>&1 &
 xvfb=$!
 wm=""
-cleanup() { [ -n "$wm" ] && kill "$wm" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$numfile"; true; }
+cleanup() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -f "$ready"
+}
 trap cleanup EXIT
-for _ in $(seq 200); do [ -s "$numfile" ] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.05; done
-[ -s "$numfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
-display=":$(head -n 1 "$numfile")"
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 600); do [ -s "$ready" ] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+number="$(tr -dc '0-9' <"$ready")"
+[ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number"
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.05; done
+for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
 
 export XDG_DATA_DIRS="${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 export NO_AT_BRIDGE=1

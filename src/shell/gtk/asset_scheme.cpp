@@ -7,6 +7,7 @@
 #include "common/app_origin.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/transfers.hpp"
 
 namespace quorva::shell::gtk {
 namespace {
@@ -17,17 +18,15 @@ struct PendingRequest {
   assets::FrontendAssets assets;  // views onto static data: cheap to copy, never dangling
 };
 
-void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
-  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                             body);
+// Hands `bytes` (taken) to WebKit as the answer; it reads them in small pieces.
+void finish_with(WebKitURISchemeRequest* request, int status,
+                 const std::vector<std::pair<std::string, std::string>>& header_list, GBytes* bytes) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* reply = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(response.status), nullptr);
+  webkit_uri_scheme_response_set_status(reply, static_cast<guint>(status), nullptr);
 
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : response.headers) {
+  for (const auto& [name, value] : header_list) {
     if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
       webkit_uri_scheme_response_set_content_type(reply, value.c_str());
     soup_message_headers_append(headers, name.c_str(), value.c_str());
@@ -39,6 +38,22 @@ void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
   g_object_unref(stream);
   g_bytes_unref(bytes);
   g_object_unref(request);
+}
+
+void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
+  auto* body = new std::vector<std::uint8_t>(std::move(response.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
+                                             body);
+  finish_with(request, response.status, response.headers, bytes);
+}
+
+// Data parked for the page (a large answer, dropped files): served once, as it is.
+void finish_parked(WebKitURISchemeRequest* request, ParkedData parked) {
+  auto* body = new std::string(std::move(parked.bytes));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  finish_with(request, 200, {{"Content-Type", parked.content_type}, {"Cache-Control", "no-store"}}, bytes);
 }
 
 // Decompression runs as a task on the shell's runtime; WebKit gets the answer on the main thread.
@@ -56,6 +71,10 @@ void register_asset_scheme(WebKitWebContext* context, const assets::FrontendAsse
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
+        if (auto parked = take_parked(webkit_uri_scheme_request_get_uri(request))) {
+          finish_parked(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::move(*parked));
+          return;
+        }
         PendingRequest pending{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                                webkit_uri_scheme_request_get_uri(request),
                                *static_cast<const assets::FrontendAssets*>(data)};

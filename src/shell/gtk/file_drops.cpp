@@ -8,6 +8,9 @@
 #include <string_view>
 
 #include "common/app_origin.hpp"
+#include "runtime/runtime.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/transfers.hpp"
 
 namespace quorva::embedded {
 extern const std::string_view file_drop_script;
@@ -75,26 +78,21 @@ GVariant* files_argument(std::vector<DroppedFile> files) {
     g_variant_builder_add(&one, "{sv}", "name", g_variant_new_string(f.name.c_str()));
     g_variant_builder_add(&one, "{sv}", "type", g_variant_new_string(f.mime.c_str()));
     g_variant_builder_add(&one, "{sv}", "modified", g_variant_new_double(static_cast<double>(f.modified_ms)));
-    g_variant_builder_add(&one, "{sv}", "data", g_variant_new_take_string(g_base64_encode(f.bytes.data(), f.bytes.size())));
+    // The bytes wait on the application's origin; the page fetches them.
+    const std::string url = park_for_page(std::string(f.bytes.begin(), f.bytes.end()),
+                                          f.mime.empty() ? "application/octet-stream" : f.mime);
     std::vector<std::uint8_t>().swap(f.bytes);
+    g_variant_builder_add(&one, "{sv}", "url", g_variant_new_string(url.c_str()));
     g_variant_builder_add(&all, "{sv}", std::to_string(i).c_str(), g_variant_builder_end(&one));
   }
   return g_variant_builder_end(&all);
 }
 
-// Reads the dropped files and hands them to the page at the drop point (widget pixels).
-void hand_to_page(WebKitWebView* view, const std::vector<std::string>& uris, int x, int y) {
-  const char* current = webkit_web_view_get_uri(view);
-  if (!current || !std::string_view(current).starts_with(std::string(app_origin) + "/")) return;
-  const double zoom = webkit_web_view_get_zoom_level(view);
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "x", g_variant_new_double(x / zoom));
-  g_variant_builder_add(&args, "{sv}", "y", g_variant_new_double(y / zoom));
-  g_variant_builder_add(&args, "{sv}", "files", files_argument(read_dropped_files(uris, file_drop_limit)));
+// Runs the drop script in the page with the files read.
+void call_drop_script(WebKitWebView* view, GVariant* args) {
   webkit_web_view_call_async_javascript_function(
-      view, embedded::file_drop_script.data(), static_cast<gssize>(embedded::file_drop_script.size()),
-      g_variant_builder_end(&args), nullptr, "quorva://localhost/file-drop.js", nullptr,
+      view, embedded::file_drop_script.data(), static_cast<gssize>(embedded::file_drop_script.size()), args,
+      nullptr, (std::string(app_origin) + "/file-drop.js").c_str(), nullptr,
       [](GObject* source, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
@@ -106,6 +104,11 @@ void hand_to_page(WebKitWebView* view, const std::vector<std::string>& uris, int
         g_object_unref(value);
       },
       nullptr);
+}
+
+bool shows_own_page(WebKitWebView* view) {
+  const char* current = webkit_web_view_get_uri(view);
+  return current && std::string_view(current).starts_with(std::string(app_origin) + "/");
 }
 
 // The web view asks for the address list as the drag enters; it is kept for the drop.
@@ -124,7 +127,7 @@ gboolean on_drop(GtkWidget* widget, GdkDragContext* context, int x, int y, guint
   const auto* uris = static_cast<std::vector<std::string>*>(g_object_get_data(G_OBJECT(context), uris_key));
   if (!uris || !has_local_file(*uris)) return FALSE;
   gtk_drag_finish(context, TRUE, FALSE, time);
-  hand_to_page(WEBKIT_WEB_VIEW(widget), *uris, x, y);
+  hand_files_to_page(WEBKIT_WEB_VIEW(widget), *uris, x, y);
   return TRUE;
 }
 
@@ -157,6 +160,31 @@ std::vector<DroppedFile> read_dropped_files(const std::vector<std::string>& uris
     close(fd);
   }
   return files;
+}
+
+void hand_files_to_page(WebKitWebView* view, std::vector<std::string> uris, int x, int y) {
+  if (!shows_own_page(view)) return;
+  const double zoom = webkit_web_view_get_zoom_level(view);
+  // Reading (up to the limit) happens on the blocking pool; the main thread
+  // only hands the page where to fetch the files.
+  g_object_ref(view);
+  runtime::Runtime::global()
+      .spawn_blocking([uris = std::move(uris), x = x / zoom, y = y / zoom]() -> GVariant* {
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&args, "{sv}", "x", g_variant_new_double(x));
+        g_variant_builder_add(&args, "{sv}", "y", g_variant_new_double(y));
+        g_variant_builder_add(&args, "{sv}", "files", files_argument(read_dropped_files(uris, file_drop_limit)));
+        return g_variant_ref_sink(g_variant_builder_end(&args));
+      })
+      .then([view](runtime::Outcome<GVariant*> outcome) {
+        GVariant* const* args = std::get_if<GVariant*>(&outcome);
+        post_to_main([view, args = args ? *args : nullptr] {
+          if (args && shows_own_page(view)) call_drop_script(view, args);
+          if (args) g_variant_unref(args);
+          g_object_unref(view);
+        });
+      });
 }
 
 void accept_file_drops(WebKitWebView* view) {

@@ -27,6 +27,10 @@ struct DroppedFile {
 // folders, devices, pipes, unreadable or too large files) is left out.
 std::vector<DroppedFile> read_dropped_files(const std::vector<std::string>& uris, std::size_t limit);
 
+// Reads the local files among `uris` off the main thread and then hands them
+// to the page in `view` as a drop at (x, y), in widget pixels.
+void hand_files_to_page(WebKitWebView* view, std::vector<std::string> uris, int x, int y);
+
 // Takes over drops of local files on `view`.
 void accept_file_drops(WebKitWebView* view);
 

@@ -1,8 +1,15 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "common/fatal.hpp"
+#include "runtime/runtime.hpp"
 #include "shell/core_plugins.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
@@ -18,12 +25,47 @@ Result<std::unique_ptr<RunningShell>> build_backend(ShellParts parts, app::AppCo
 }
 
 namespace gtk {
+namespace {
+// How long the program waits at exit for work the runtime still does.
+constexpr std::chrono::seconds exit_grace{2};
+// How long shutting down waits for WebKit's processes to end.
+constexpr std::chrono::seconds webkit_exit_grace{15};
+
+// Whether a child process of WebKit's (web, network) is still alive: not yet
+// ended, or ended and not reaped.
+bool webkit_children_running() {
+  const std::string me = std::to_string(getpid());
+  GDir* proc = g_dir_open("/proc", 0, nullptr);
+  if (!proc) return false;
+  bool running = false;
+  while (const char* entry = g_dir_read_name(proc)) {
+    if (!g_ascii_isdigit(entry[0])) continue;
+    gchar* stat = nullptr;
+    if (!g_file_get_contents((std::string("/proc/") + entry + "/stat").c_str(), &stat, nullptr, nullptr)) continue;
+    // "pid (comm) state ppid ...": comm may hold blanks, so read after its last ')'.
+    const std::string_view line(stat);
+    const auto close = line.rfind(')');
+    const auto open = line.find('(');
+    if (close != std::string_view::npos && open != std::string_view::npos && close + 4 < line.size()) {
+      const std::string_view comm = line.substr(open + 1, close - open - 1);
+      const char state = line[close + 2];
+      const std::string_view rest = line.substr(close + 4);
+      const std::string_view parent = rest.substr(0, rest.find(' '));
+      if (parent == me && comm.starts_with("WebKit") && state != 'Z') running = true;
+    }
+    g_free(stat);
+    if (running) break;
+  }
+  g_dir_close(proc);
+  return running;
+}
+}  // namespace
 
 GtkShell::GtkShell(ShellParts parts, app::AppContext context)
     : context_(std::move(context)), setup_(std::move(parts.setup)), bridge_key_(make_bridge_key()) {
   plugins_ = core_plugins();
   for (Plugin& p : parts.plugins) plugins_.push_back(std::move(p));
-  router_ = std::make_unique<CommandRouter>(context_, plugins_, std::move(parts.command_handler));
+  router_ = std::make_shared<CommandRouter>(context_, plugins_, std::move(parts.command_handler));
   g_set_prgname(context_.config.identifier.c_str());
   g_set_application_name(context_.config.product_name.c_str());
 }
@@ -52,13 +94,15 @@ Result<void> GtkShell::create_window(WindowDescription description) {
     auto ready = init_web_context();
     if (!ready) return ready;
   }
-  WebViewParts parts{web_context_, router_.get(), bridge_key_, &plugins_, &context_};
+  WebViewParts parts{web_context_, router_, bridge_key_, &plugins_, &context_};
   BuiltWindow built = build_window(description, parts);
   windows_.emplace(description.label, built);
   g_signal_connect(built.window, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer self) {
                      auto* shell = static_cast<GtkShell*>(self);
                      std::erase_if(shell->windows_, [w](const auto& kv) { return GTK_WIDGET(kv.second.window) == w; });
-                     if (shell->windows_.empty()) gtk_main_quit();
+                     // The last window ends the event loop, when it runs (not
+                     // when the windows go after it has ended).
+                     if (shell->windows_.empty() && gtk_main_level() > 0) gtk_main_quit();
                    }),
                    this);
   return {};
@@ -85,21 +129,33 @@ int GtkShell::run_loop() {
 }
 
 void GtkShell::shut_down() {
+  router_->close();
   for (auto& [label, built] : std::map<std::string, BuiltWindow>(windows_)) gtk_widget_destroy(GTK_WIDGET(built.window));
   windows_.clear();
   if (!web_context_) return;
   g_object_unref(web_context_);
   web_context_ = nullptr;
-  // Give the network process a moment to hear that the session ended.
-  const gint64 until = g_get_monotonic_time() + 300 * 1000;
-  while (g_get_monotonic_time() < until) {
+  // WebKit's own processes end once they hear that the session ended; the
+  // network process writes the page's storage to disk first. Wait for that
+  // (bounded), keeping the loop turning so the news goes out.
+  const gint64 until = g_get_monotonic_time() + std::chrono::microseconds(webkit_exit_grace).count();
+  while (webkit_children_running() && g_get_monotonic_time() < until) {
     if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(5000);
   }
 }
 
 void GtkShell::run() {
   const int code = run_loop();
+  // In order: no new calls; the runtime's tasks ended (jobs not yet started
+  // are cancelled, running ones get a bounded wait); windows and web views
+  // released; then out.
+  router_->close();
+  const bool settled = runtime::Runtime::global().shutdown_within(exit_grace);
   shut_down();
+  std::fflush(nullptr);
+  // A job that still runs (an exchange waiting on the network) must not see
+  // static objects destroyed under it: leave without running exit handlers.
+  if (!settled) std::_Exit(code);
   std::exit(code);
 }
 

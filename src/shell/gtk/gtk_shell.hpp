@@ -26,8 +26,9 @@ class GtkShell final : public ShellApp, public RunningShell {
   void start();
   // Runs the event loop until the last window closes; gives its exit code.
   int run_loop();
-  // Releases the web views and the web context and lets WebKit's own
-  // processes finish their work (page storage is written to disk then).
+  // Refuses further calls, releases the web views and the web context and
+  // lets WebKit's own processes finish their work (page storage is written
+  // to disk then).
   void shut_down();
   WebKitWebView* web_view(const std::string& label) const;
   GtkWindow* window(const std::string& label) const;
@@ -37,7 +38,7 @@ class GtkShell final : public ShellApp, public RunningShell {
 
   app::AppContext context_;
   std::vector<Plugin> plugins_;
-  std::unique_ptr<CommandRouter> router_;
+  std::shared_ptr<CommandRouter> router_;
   SetupHook setup_;
   std::string bridge_key_;
   WebKitWebContext* web_context_ = nullptr;

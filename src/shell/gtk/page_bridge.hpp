@@ -1,5 +1,7 @@
 // Receives the page's command calls and answers each exactly once.
 #pragma once
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include <webkit2/webkit2.h>
@@ -8,6 +10,11 @@
 
 namespace quorva::shell::gtk {
 
+// Arguments up to this size (JSON text) are read on the main thread, larger
+// ones on the runtime's workers; answers larger than this are parked for the
+// page to fetch. Either way the window keeps responding.
+inline constexpr std::size_t inline_argument_bytes = 256 * 1024;
+
 // A fresh random key for this run; only the application's own documents get
 // it (inside the bridge script), so a message without it is from elsewhere.
 std::string make_bridge_key();
@@ -15,8 +22,11 @@ std::string make_bridge_key();
 // The bridge script with the key filled in.
 std::string bridge_script(const std::string& key);
 
-// Listens for calls on the web view's content manager. `router` must outlive it.
-void attach_page_bridge(WebKitUserContentManager* manager, const CommandRouter& router,
+// Listens for calls on the web view's content manager. A call arrives as
+// {key, cmd, json} (the arguments as JSON text) or {key, cmd, bytes} (a byte
+// array); the answer is the result's JSON text, which the bridge parses, or
+// for a large result {parked: url} to fetch that text from; or an error text.
+void attach_page_bridge(WebKitUserContentManager* manager, std::shared_ptr<const CommandRouter> router,
                         std::string key, std::string window_label, std::string webview_label);
 
 }  // namespace quorva::shell::gtk

@@ -2,6 +2,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <optional>
+
 #include "common/app_origin.hpp"
 #include "shell/gtk/file_drops.hpp"
 #include "shell/gtk/page_bridge.hpp"
@@ -9,10 +11,10 @@
 namespace quorva::shell::gtk {
 namespace {
 
-// Scripts run only in the application's own documents.
-const gchar* const own_origin_only[] = {"quorva://localhost/*", nullptr};
-
 void add_script(WebKitUserContentManager* manager, const std::string& source, bool main_frame_only) {
+  // Scripts run only in the application's own documents.
+  static const std::string own_pages = std::string(app_origin) + "/*";
+  static const gchar* const own_origin_only[] = {own_pages.c_str(), nullptr};
   WebKitUserScript* script = webkit_user_script_new(
       source.c_str(), main_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, own_origin_only, nullptr);
@@ -33,10 +35,12 @@ bool is_outside_web(std::string_view uri) {
 struct ViewState {
   WebViewParts parts;
   std::string label;
+  std::optional<Rgba> background;  // until the page has painted
 };
 
 // Hands an address to the link opener, with the opener's own scope check.
 void open_outside(const ViewState& state, const std::string& uri) {
+  if (state.parts.router->closed()) return;
   state.parts.router->dispatch("plugin:opener|open_url", nlohmann::json{{"url", uri}},
                                CallOrigin{true, state.label, state.label}, [](CommandAnswer) {});
 }
@@ -55,8 +59,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return TRUE;
   }
   // Mail and phone links belong to the desktop's handlers, never to a frame.
+  // Only what the user asked for starts them: a frame of any origin can
+  // navigate itself to such an address, in a loop, without asking anyone.
   if (u.starts_with("mailto:") || u.starts_with("tel:")) {
-    open_outside(*static_cast<ViewState*>(data), std::string(u));
+    if (webkit_navigation_action_is_user_gesture(action)) open_outside(*static_cast<ViewState*>(data), std::string(u));
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -68,9 +74,24 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// The window's colour shows until the page has painted, so nothing flashes
+// white at start or on a reload. Once the page is loaded it paints its own
+// background, and the web view's base colour goes back to white: the base
+// colour reaches every frame, and a framed document without a background of
+// its own (an invoice preview, a guide, a tool) must show a white page, on
+// screen and on paper.
+void set_base_colour(WebKitWebView* view, const ViewState& state, WebKitLoadEvent event) {
+  if (!state.background || (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED)) return;
+  const Rgba& c = *state.background;
+  const GdkRGBA dark{c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0};
+  const GdkRGBA white{1, 1, 1, 1};
+  webkit_web_view_set_background_color(view, event == WEBKIT_LOAD_STARTED ? &dark : &white);
+}
+
 // The main frame stays on the application's own origin: a document of any
 // other address is sent to the browser instead.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  set_base_colour(view, *static_cast<ViewState*>(data), event);
   if (event != WEBKIT_LOAD_STARTED) return;
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || is_own(uri)) return;
@@ -124,7 +145,7 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   for (const Plugin& plugin : *parts.plugins)
     for (const InitScript& s : plugin.page_scripts) add_script(manager, s.source, s.main_frame_only);
   for (const InitScript& s : d.init_scripts) add_script(manager, s.source, s.main_frame_only);
-  attach_page_bridge(manager, *parts.router, parts.bridge_key, d.label, d.label);
+  attach_page_bridge(manager, parts.router, parts.bridge_key, d.label, d.label);
 
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", parts.context,
                                             "user-content-manager", manager, nullptr));
@@ -134,14 +155,17 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   // Software rendering: smaller and free of the blank-window problem some GPU drivers have.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // Script never reads the clipboard (any frame could, without the user
+  // asking); the page writes to it through navigator.clipboard, which its
+  // secure origin allows without this setting.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   if (d.background) {
     const GdkRGBA rgba{d.background->r / 255.0, d.background->g / 255.0, d.background->b / 255.0,
                        d.background->a / 255.0};
     webkit_web_view_set_background_color(view, &rgba);
   }
 
-  auto* state = new ViewState{parts, d.label};
+  auto* state = new ViewState{parts, d.label, d.background};
   g_object_set_data_full(G_OBJECT(view), "quorva-view-state", state,
                          [](gpointer p) { delete static_cast<ViewState*>(p); });
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), state);

@@ -1,5 +1,6 @@
 // One window with its web view, made from a WindowDescription.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace quorva::shell::gtk {
 
 struct WebViewParts {
   WebKitWebContext* context;
-  const CommandRouter* router;
+  std::shared_ptr<const CommandRouter> router;
   std::string bridge_key;
   const std::vector<Plugin>* plugins;
   const app::AppContext* app;

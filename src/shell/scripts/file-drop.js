@@ -3,16 +3,15 @@
    dataTransfer carries the files as File objects. The web view itself only
    shows such drops as a list of file: addresses, without the files.
    Body of a function called by the shell with x, y (CSS pixels in the
-   viewport) and files ({"0": {name, type, modified, data (base64)}, ...}).
+   viewport) and files ({"0": {name, type, modified, url}, ...}), each
+   file's bytes waiting at its url on the application's own origin.
    Returns what happened, for the shell's log. */
 'use strict';
-const list = Object.keys(files).sort((a, b) => a - b).map((k) => {
+const list = await Promise.all(Object.keys(files).sort((a, b) => a - b).map(async (k) => {
   const f = files[k];
-  const text = atob(f.data);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  const bytes = await (await fetch(f.url)).blob();
   return new File([bytes], f.name, { type: f.type, lastModified: f.modified });
-});
+}));
 const transfer = new DataTransfer();
 for (const file of list) transfer.items.add(file);
 

@@ -117,6 +117,32 @@ TEST(Runtime, ShutdownCancelsJobsNotYetStartedAndTellsTheirWaiters) {
   EXPECT_FALSE(busy_answered);
 }
 
+// At exit: a job still running gets a bounded wait; the answer says whether it ended.
+TEST(Runtime, ShutdownWithinWaitsForRunningJobsUpToItsLimit) {
+  Runtime quick(RuntimeConfig{.workers = 1, .max_blocking = 2});
+  std::promise<void> started;
+  auto job = quick.spawn_blocking([&started] {
+    started.set_value();
+    std::this_thread::sleep_for(50ms);
+    return 1;
+  });
+  started.get_future().wait();
+  EXPECT_TRUE(quick.shutdown_within(std::chrono::seconds(30)));  // it ends well within the limit
+
+  Runtime stuck(RuntimeConfig{.workers = 1, .max_blocking = 2});
+  std::promise<void> stuck_started, release;
+  std::shared_future<void> released = release.get_future().share();
+  auto hanging = stuck.spawn_blocking([&stuck_started, released] {
+    stuck_started.set_value();
+    released.wait();
+    return 1;
+  });
+  stuck_started.get_future().wait();
+  EXPECT_FALSE(stuck.shutdown_within(10ms));  // still running when the limit passes
+  release.set_value();
+  EXPECT_TRUE(stuck.shutdown_within(std::chrono::seconds(30)));
+}
+
 TEST(RuntimeDeathTest, AJobThatRunsTwiceStopsTheProcess) {
   EXPECT_DEATH(
       {

@@ -1,4 +1,5 @@
-// For the in-process window tests: reach into the running shell. Not used by the program.
+// For the in-process window tests: reach into the running shell. Built into
+// the test programs only, never into the shipped one.
 #pragma once
 #include <chrono>
 #include <functional>
