@@ -49,8 +49,16 @@ TEST_F(Window, OpensMaximizedWithTheProductTitleAndKeepsItsMinimumSize) {
       return gtk_widget_get_allocated_width(view) == width && gtk_widget_get_allocated_height(view) == height;
     }, patience);
   };
+  // Under load the window manager can still be applying the start-up
+  // maximize when the first request arrives, so the request is repeated
+  // until the window reports the state.
+  int polls = 0;
   gtk_window_unmaximize(w);
-  ASSERT_TRUE(gtkshell::spin_until([&] { return !gtk_window_is_maximized(w); }, patience));
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    if (!gtk_window_is_maximized(w)) return true;
+    if (++polls % 250 == 0) gtk_window_unmaximize(w);
+    return false;
+  }, patience));
   EXPECT_TRUE(view_size_is(1440, 900)) << gtk_widget_get_allocated_width(view) << " x "
                                        << gtk_widget_get_allocated_height(view);
 
