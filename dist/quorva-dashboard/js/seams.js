@@ -72,3 +72,6 @@ function submitAppForm(form) {}  // submit of the form appForm
 function delService(kind, id) {} // click on data-svcdel ("kind:id")
 function delMusic(id) {}         // click on data-musicdel
 function delApp(id) {}           // click on data-appdel
+
+// The news feed's strip for the day overview (empty: no strip).
+function newsStrip() { return ''; }

@@ -19,3 +19,7 @@ const OUTSIDE_SERVICES = {
   appleMusic: 'https://music.apple.com/',
   grok: 'https://grok.com/',
 };
+// The payment service's invoice page, linked from the day overview and the finances view.
+const FINANZEN = { sumupInvoices: 'https://me.sumup.com/invoices' };
+// Web apps behind the day overview's communication buttons.
+const HEUTE = { whatsapp: 'https://web.whatsapp.com/', telegram: 'https://web.telegram.org/', mail: 'https://www.icloud.com/mail' };

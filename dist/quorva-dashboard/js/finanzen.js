@@ -1,0 +1,451 @@
+/* Revenue rules and the finances view. Every figure is computed afresh at
+   each redraw from the stored bookings (S.statements), SumUp's invoice list
+   (S.sumupInvoices) and the invoice book (S.invoices); nothing here is stored.
+
+   Which source gives the headline revenue: Revolut Business when any Revolut
+   booking is stored, else SumUp sales, else other bank income, else the
+   paid invoices of the invoice book. */
+
+// Phrases that mark a booking as a move between own accounts, an exchange or a top-up.
+const SKIPREV = ['exchanged to', 'exchange to', 'umtausch', 'geldwechsel', 'top-up', 'topup', 'aufladung',
+  'zwischen eigenen konten', 'own account', 'übertrag'];
+
+const SUMUP_INV = FINANZEN.sumupInvoices;
+
+const MONTHS_DE = ['Januar', 'Februar', 'März', 'April', 'Mai', 'Juni', 'Juli', 'August', 'September',
+  'Oktober', 'November', 'Dezember'];
+const MONTHS_SHORT_DE = ['Jan', 'Feb', 'Mär', 'Apr', 'Mai', 'Jun', 'Jul', 'Aug', 'Sep', 'Okt', 'Nov', 'Dez'];
+
+/* ---------- bookings ---------- */
+
+// Stored bookings that are records (hand-edited storage may hold anything).
+function finBookings() {
+  return stmts().filter((b) => b && typeof b === 'object');
+}
+
+function amt(b) {
+  const n = Number(b.amount);
+  return Number.isFinite(n) ? n : 0;
+}
+
+function dateOf(rec, key = 'date') {
+  return typeof rec[key] === 'string' ? rec[key] : '';
+}
+
+function txt(b) {
+  return (String(b.name ?? '') + ' ' + String(b.purpose ?? '')).toLowerCase();
+}
+
+function isInternal(b) {
+  const t = txt(b);
+  return SKIPREV.some((p) => t.includes(p));
+}
+
+// Money SumUp paid out to a bank account.
+function isPayout(b) {
+  return b.src !== 'SumUp' && amt(b) > 0 && /sum ?up/.test(txt(b));
+}
+
+// "YYYY-MM" of every month with SumUp sales stored.
+function sumUpMonths() {
+  const out = new Set();
+  for (const b of finBookings()) {
+    if (b.src === 'SumUp' && amt(b) > 0 && dateOf(b)) out.add(dateOf(b).slice(0, 7));
+  }
+  return out;
+}
+
+// The stored calendar date in year y and, when m (0-11) is given, in month m;
+// read from the text, so no time zone moves it.
+function dateInYM(d, y, m) {
+  if (!d || Number(d.slice(0, 4)) !== y) return false;
+  return m === undefined || m === null || Number(d.slice(5, 7)) - 1 === m;
+}
+
+function inYM(b, y, m) {
+  return dateInYM(dateOf(b), y, m);
+}
+
+// Month index 0-11 of a stored date in year y, or -1.
+function monthIn(d, y) {
+  if (!d || Number(d.slice(0, 4)) !== y) return -1;
+  const m = Number(d.slice(5, 7)) - 1;
+  return m >= 0 && m < 12 ? m : -1;
+}
+
+// A payout counts only in a month without stored SumUp sales, so the same
+// money is not counted twice.
+function isRev(b, months) {
+  if (!(amt(b) > 0) || isInternal(b)) return false;
+  if (isPayout(b)) {
+    const set = months || sumUpMonths();
+    return !!dateOf(b) && !set.has(dateOf(b).slice(0, 7));
+  }
+  return true;
+}
+
+function hasCash() {
+  const months = sumUpMonths();
+  return finBookings().some((b) => isRev(b, months));
+}
+
+function cashRev(y, m) {
+  const months = sumUpMonths();
+  let sum = 0;
+  for (const b of finBookings()) if (inYM(b, y, m) && isRev(b, months)) sum += amt(b);
+  return sum;
+}
+
+function showRev(y, m) {
+  return hasCash() ? cashRev(y, m) : revenue(y, m);
+}
+
+/* ---------- invoices ---------- */
+
+function paidDate(inv) {
+  return dateOf(inv, 'paidAt') || dateOf(inv);
+}
+
+function paidInvoices() {
+  return invoicesAll().filter((inv) => inv.status === 'paid');
+}
+
+// Gross of the invoices paid in y (and m), by payment date, else invoice date.
+function revenue(y, m) {
+  let sum = 0;
+  for (const inv of paidInvoices()) if (dateInYM(paidDate(inv), y, m)) sum += gross(inv);
+  return sum;
+}
+
+/* ---------- headline revenue ---------- */
+
+// The source in use and the test of a booking that counts for it.
+function revSource() {
+  const list = finBookings();
+  if (list.some((b) => b.src === 'Revolut')) {
+    return { kind: 'revolut', list, counts: (b) => b.src === 'Revolut' && amt(b) > 0 && !isInternal(b) };
+  }
+  if (list.some((b) => b.src === 'SumUp' && amt(b) > 0)) {
+    return { kind: 'sumup', list, counts: (b) => b.src === 'SumUp' && amt(b) > 0 };
+  }
+  const months = sumUpMonths();
+  const counts = (b) => isRev(b, months);
+  return { kind: list.some(counts) ? 'cash' : 'invoices', list, counts };
+}
+
+function headRevFrom(src, y, m) {
+  if (src.kind === 'invoices') return revenue(y, m);
+  let sum = 0;
+  for (const b of src.list) if (inYM(b, y, m) && src.counts(b)) sum += amt(b);
+  return sum;
+}
+
+function headRev(y, m) {
+  return headRevFrom(revSource(), y, m);
+}
+
+// The twelve monthly headline figures of year y in one pass.
+function headMonths(src, y) {
+  const out = new Array(12).fill(0);
+  if (src.kind === 'invoices') {
+    for (const inv of paidInvoices()) {
+      const i = monthIn(paidDate(inv), y);
+      if (i >= 0) out[i] += gross(inv);
+    }
+    return out;
+  }
+  for (const b of src.list) {
+    const i = monthIn(dateOf(b), y);
+    if (i >= 0 && src.counts(b)) out[i] += amt(b);
+  }
+  return out;
+}
+
+const REV_LABELS = {
+  revolut: 'aus Revolut Business', sumup: 'aus SumUp', cash: 'Zahlungseingänge', invoices: 'bezahlte Rechnungen',
+};
+
+function revLabel(src = revSource()) {
+  return REV_LABELS[src.kind];
+}
+
+// The year's income: SumUp sales, other bank income, and payouts left out.
+function breakdown(y) {
+  const months = sumUpMonths();
+  const out = { sumup: 0, bank: 0, left: 0 };
+  for (const b of finBookings()) {
+    if (!(amt(b) > 0) || !inYM(b, y)) continue;
+    if (isRev(b, months)) {
+      if (b.src === 'SumUp') out.sumup += amt(b); else out.bank += amt(b);
+    } else if (isPayout(b)) {
+      out.left += amt(b);
+    }
+  }
+  return out;
+}
+
+function isExpense(b) {
+  return amt(b) < 0 && !isInternal(b);
+}
+
+function expensesOf(y, m) {
+  let sum = 0;
+  for (const b of finBookings()) if (inYM(b, y, m) && isExpense(b)) sum -= amt(b);
+  return sum;
+}
+
+function expenseMonths(y) {
+  const out = new Array(12).fill(0);
+  for (const b of finBookings()) {
+    const i = monthIn(dateOf(b), y);
+    if (i >= 0 && isExpense(b)) out[i] -= amt(b);
+  }
+  return out;
+}
+
+function sumUpPays() {
+  return finBookings().filter((b) => b.src === 'SumUp' && amt(b) > 0);
+}
+
+// Sorts by `key` of each item, largest first; equal keys keep their order.
+function byLargest(rows, key) {
+  return rows.map((r, i) => [r, i]).sort((a, b) => (key(b[0]) - key(a[0])) || (a[1] - b[1])).map((p) => p[0]);
+}
+
+// The year's SumUp sales by product: six rows and "Sonstiges" for the rest.
+function sumUpByProduct(y) {
+  const sums = new Map();
+  for (const b of sumUpPays()) {
+    if (!inYM(b, y)) continue;
+    const text = String(b.purpose || b.name || 'Ohne Beschreibung');
+    const key = text.split(' · ')[0].trim() || 'Ohne Beschreibung';
+    sums.set(key, (sums.get(key) || 0) + amt(b));
+  }
+  const rows = byLargest([...sums].map(([name, sum]) => ({ name, sum })), (r) => r.sum);
+  const out = rows.slice(0, 6);
+  const rest = rows.slice(6).reduce((s, r) => s + r.sum, 0);
+  if (rest > 0) out.push({ name: 'Sonstiges', sum: rest });
+  return out;
+}
+
+/* ---------- dates for display ---------- */
+
+// A stored YYYY-MM-DD as a local date of the same calendar day. Parsing the
+// text with Date would read it as UTC midnight, the day before west of UTC.
+function localDate(d) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(d || '');
+  return m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])) : null;
+}
+
+// "5. Jan." (with `year`: "5. Jan. 2025"), or '' without a readable date.
+function shortDay(d, year = false) {
+  const t = localDate(d);
+  if (!t) return '';
+  return dfmt(t, year ? { day: 'numeric', month: 'short', year: 'numeric' } : { day: 'numeric', month: 'short' });
+}
+
+// "2025-01-05" -> "05.01.2025"
+function dotDate(d) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(d || '');
+  return m ? m[3] + '.' + m[2] + '.' + m[1] : '';
+}
+
+/* ---------- finances view ---------- */
+
+// Earlier texts first; empty ones last.
+function byTextAsc(key) {
+  return (a, b) => {
+    const x = key(a), y = key(b);
+    if (x === y) return 0;
+    if (!x) return 1;
+    if (!y) return -1;
+    return x < y ? -1 : 1;
+  };
+}
+
+function byTextDesc(key) {
+  return (a, b) => {
+    const x = key(a), y = key(b);
+    if (x === y) return 0;
+    if (!x) return 1;
+    if (!y) return -1;
+    return x < y ? 1 : -1;
+  };
+}
+
+function finSuiOpen() {
+  return sui().filter((i) => i && suiOpen(i)).sort(byTextAsc((i) => dateOf(i, 'due')));
+}
+
+function finPaidSorted() {
+  return paidInvoices().sort(byTextDesc((inv) => dateOf(inv, 'paidAt')));
+}
+
+function finCategories() {
+  const sums = new Map();
+  for (const inv of paidInvoices()) {
+    const cat = String(inv.category || '') || 'Sonstiges';
+    sums.set(cat, (sums.get(cat) || 0) + gross(inv));
+  }
+  return byLargest([...sums].map(([name, sum]) => ({ name, sum })), (r) => r.sum);
+}
+
+function finVat(y) {
+  let sum = 0;
+  for (const inv of paidInvoices()) if (dateInYM(paidDate(inv), y)) sum += gross(inv) - net(inv);
+  return sum;
+}
+
+// A card's empty-state line; unlike a row's sub line it wraps.
+function finHint(text) {
+  return '<div class="hint">' + text + '</div>';
+}
+
+function pickCsvLabel() {
+  return '<label class="link chlink">SumUp-Liste einlesen' +
+    '<input type="file" hidden accept=".csv,text/csv,text/plain" data-suinv></label>';
+}
+
+function finKpis(src, y, m, cur, prev) {
+  const label = revLabel(src);
+  const named = src.kind === 'revolut' || src.kind === 'sumup';
+  let yearSub = '';
+  if (named) {
+    yearSub = label + ' · ' + (y - 1) + ': ' + eur(prev);
+  } else if (src.kind === 'cash') {
+    const bd = breakdown(y);
+    yearSub = 'SumUp ' + eur(bd.sumup) + ' · Konten ' + eur(bd.bank) +
+      (bd.left ? ' · Auszahlungen nicht doppelt: ' + eur(bd.left) : '');
+  } else if (prev) {
+    yearSub = 'Vorjahr ' + eur(prev);
+  }
+
+  const list = sui();
+  let openCard;
+  if (list.length) {
+    const open = list.filter((i) => i && suiOpen(i));
+    openCard = kpi('Noch offen', eur(open.reduce((s, i) => s + (Number(i.amount) || 0), 0)),
+      open.length + ' Rechnungen · SumUp', 'var(--amber)', 'doc');
+  } else {
+    const open = invoicesAll().filter((inv) => inv.status === 'open');
+    openCard = kpi('Noch offen', eur(open.reduce((s, inv) => s + gross(inv), 0)),
+      open.length + ' Rechnungen', 'var(--amber)', 'doc');
+  }
+
+  const withBal = src.list.find((b) => b.src === 'Revolut' && typeof b.balance === 'number' && Number.isFinite(b.balance));
+  const fourth = withBal
+    ? kpi('Kontostand Revolut', eur(withBal.balance), 'laut letzter CSV', '#fff', 'euro')
+    : kpi('USt. ' + y, eur(finVat(y)), 'in bezahlten Rechnungen', '#fff', 'euro');
+
+  return '<div class="grid g4 finkpis">' +
+    kpi('Monat', eur(headRevFrom(src, y, m)), MONTHS_DE[m] + ' ' + y + ' · ' + label, 'var(--green)', 'euro') +
+    kpi('Jahr ' + y, eur(cur), yearSub, '#fff', 'chart') +
+    openCard + fourth + '</div>';
+}
+
+function barTip(y, i, value, spent, before) {
+  const line = (label, amount, cls = '') => '<div class="tl"><span>' + label + '</span><span class="ta' + cls + '">' +
+    eur(amount) + '</span></div>';
+  return '<div class="btip" role="tooltip"><b>' + MONTHS_DE[i] + ' ' + y + '</b>' +
+    line('Einnahmen', value, ' in') + line('Ausgaben', spent) + line('Saldo', value - spent) +
+    line(String(y - 1), before, ' pv') + '</div>';
+}
+
+function barChart(src, y, m, months) {
+  const top = Math.max(1, ...months);
+  const spent = expenseMonths(y);
+  const before = headMonths(src, y - 1);
+  const cols = months.map((v, i) => {
+    const h = Math.max(3, (v / top) * 120);
+    return '<div class="bcol' + (i < 2 ? ' edge-l' : i > 9 ? ' edge-r' : '') + '" tabindex="0" aria-label="' +
+      MONTHS_DE[i] + ' ' + y + '">' +
+      '<div class="bar' + (i === m ? ' cur' : '') + '" style="height:' + h + 'px"></div>' +
+      '<span class="bl">' + MONTHS_SHORT_DE[i] + '</span>' + barTip(y, i, v, spent[i], before[i]) + '</div>';
+  }).join('');
+  const named = src.kind === 'revolut' || src.kind === 'sumup';
+  return '<div class="card fincard"><div class="ch">' + ic('chart') + 'Umsatz ' + y + '<span class="sp"></span>' +
+    '<span class="chnote">' + (named ? revLabel(src) + ' · ' : '') + 'Maus drüber für Details</span></div>' +
+    '<div class="bars">' + cols + '</div></div>';
+}
+
+function nameSumRow(name, sum) {
+  return '<div class="row"><div class="main"><b>' + esc(name) + '</b></div>' +
+    '<span class="num r finin">' + eur(sum) + '</span></div>';
+}
+
+function areasCard(src, y) {
+  let body;
+  if (sumUpPays().length) {
+    body = sumUpByProduct(y).map((r) => nameSumRow(r.name, r.sum)).join('');
+  } else if (paidInvoices().length) {
+    body = finCategories().map((r) => nameSumRow(r.name, r.sum)).join('');
+  } else {
+    body = finHint('Noch keine bezahlten Rechnungen.');
+  }
+  return '<div class="card"><div class="ch">' + ic('grid') + 'Bereiche</div>' + body + '</div>';
+}
+
+function ownOpenRow(inv) {
+  const due = shortDay(dateOf(inv, 'due'));
+  return '<div class="row"><div class="main"><b>' + esc(inv.customer) + '</b>' +
+    '<div class="sub">' + esc(inv.number) + ' · fällig ' + (due ? esc(due) : '–') +
+    '</div></div><span class="num r">' + eur(gross(inv)) + '</span>' + pill(inv) +
+    '<button type="button" class="btn sm" data-act="markPaid" data-id="' + esc(inv.id) + '">Bezahlt</button></div>';
+}
+
+function unpaidCard() {
+  let body;
+  if (sui().length) {
+    const open = finSuiOpen();
+    body = open.length ? open.map(suiRow).join('') : finHint('Alles bezahlt. 👌');
+  } else {
+    const open = invoicesAll().filter((inv) => inv.status === 'open');
+    body = open.length ? open.map(ownOpenRow).join('') : finHint('Rechnungsliste aus SumUp als CSV hier reinziehen.');
+  }
+  return '<div class="card" data-drop="sumupinv"><div class="ch">' + ic('alert') + 'Wer noch nicht bezahlt hat' +
+    '<span class="sp"></span>' + pickCsvLabel() + '</div><div class="scrollbox tall">' + body + '</div></div>';
+}
+
+function accountsCard(src) {
+  const body = src.list.length
+    ? '<div class="scrollbox tall">' + src.list.map((b) => stmtRow(b)).join('') + '</div>'
+    : finHint('Noch keine Umsätze. Unter Einstellungen die CSV-Datei von SumUp oder Revolut hochladen.') +
+      '<a class="btn sm finup" href="#einstellungen">CSV hochladen</a>';
+  return '<div class="card"><div class="ch">' + ic('euro') + 'Konten · SumUp &amp; Revolut</div>' + body + '</div>';
+}
+
+function incomeRow(title, sub, amount) {
+  return '<div class="row"><div class="main"><b>' + esc(title) + '</b>' + (sub ? '<div class="sub">' + esc(sub) + '</div>' : '') +
+    '</div><span class="num r finin">+ ' + eur(amount) + '</span></div>';
+}
+
+function incomeCard() {
+  const pays = sumUpPays();
+  let body;
+  if (pays.length) {
+    body = '<div class="scrollbox tall">' +
+      pays.map((b) => incomeRow(b.purpose || b.name || 'SumUp-Zahlung', dotDate(dateOf(b)), amt(b))).join('') + '</div>';
+  } else {
+    const paid = finPaidSorted().slice(0, 8);
+    body = paid.length
+      ? paid.map((inv) => incomeRow(inv.customer, String(inv.number ?? '') + ' · ' + shortDay(paidDate(inv), true), gross(inv))).join('')
+      : finHint('Noch keine Zahlungen.');
+  }
+  return '<div class="card"><div class="ch">' + ic('check') + 'Zahlungseingänge' + (pays.length ? ' · SumUp' : '') + '</div>' +
+    body + '</div>';
+}
+
+function pageFinanzen() {
+  const now = new Date();
+  const y = now.getFullYear(), m = now.getMonth();
+  const src = revSource();
+  const months = headMonths(src, y);
+  const cur = headRevFrom(src, y);
+  const prev = headRevFrom(src, y - 1);
+  const eyebrow = src.kind === 'revolut' ? 'Umsatz aus Revolut Business'
+    : src.kind === 'sumup' ? 'Umsatz aus SumUp · Konten aus Revolut' : 'Umsatz aus deinen Rechnungen';
+  const right = '<button type="button" class="btn" data-act="exportCSV">' + ic('share') + 'Export für Steuerberater</button>';
+  return head(eyebrow, '.finanzen', right) + finKpis(src, y, m, cur, prev) +
+    '<div class="grid g2 fingrid">' + barChart(src, y, m, months) + areasCard(src, y) + unpaidCard() +
+    accountsCard(src) + incomeCard() + '</div>';
+}
