@@ -101,8 +101,27 @@ const routes = {
   },
 };
 
+// Fixture documents of the backend (calendar, news, catalogue, tools, guides):
+// a request whose exact path names a file under backend-files/ gets that file.
+const FILES_DIR = path.join(__dirname, 'backend-files');
+const FILE_TYPES = {
+  '.html': 'text/html; charset=utf-8', '.json': 'application/json', '.ics': 'text/calendar; charset=utf-8',
+  '.pdf': 'application/pdf', '.png': 'image/png', '.svg': 'image/svg+xml', '.zip': 'application/zip',
+};
+function sendFixture(pathname, res) {
+  let file;
+  try { file = path.join(FILES_DIR, decodeURIComponent(pathname)); } catch { return false; }
+  if (!file.startsWith(FILES_DIR + path.sep)) return false;
+  let data;
+  try { data = fs.readFileSync(file); } catch { return false; }
+  res.writeHead(200, { 'content-type': FILE_TYPES[path.extname(file)] || 'text/plain; charset=utf-8' });
+  res.end(data);
+  return true;
+}
+
 function handle(req, res, body) {
   const url = new URL(req.url, 'https://x');
+  if (sendFixture(url.pathname, res)) return;
   // The page's requests arrive under /api/; they reach the same routes.
   const p = url.pathname.startsWith('/api/') ? url.pathname.slice(4) : url.pathname;
   let m;
