@@ -178,3 +178,24 @@ test('an empty book shows every hint; the export button downloads the CSV', asyn
   assert.equal(download.suggestedFilename(), 'Velmora-Rechnungen-2025-03-20.csv');
   await close();
 });
+
+test('a long booking list grows as it is scrolled until every booking is shown in stored order', async () => {
+  const statements = Array.from({ length: 130 }, (_, i) => rev('2025-03-01', -(i + 1), 'Posten ' + i));
+  const { page, close } = await openFinanzen({ statements });
+  const box = page.locator('#main .fingrid > .card').nth(3).locator('.scrollbox');
+  const titles = () => box.locator('.sttitle').allTextContents();
+  const first = (await titles()).length;
+  assert.ok(first > 8 && first < 130, `drawn at first: ${first}`);
+  // Scrolling to the end draws more until the list is complete.
+  await page.waitForFunction(() => {
+    const el = document.querySelectorAll('#main .fingrid > .card')[3].querySelector('.scrollbox');
+    el.scrollTop = el.scrollHeight;
+    return el.querySelectorAll('.row').length === 130;
+  }, null, { polling: 50 });
+  assert.deepEqual(await titles(), statements.map((b) => b.name));
+  // A redraw starts again from the top rows; the figures still cover every booking.
+  await page.evaluate(() => render());
+  assert.equal((await titles()).length, first);
+  assert.equal(await page.textContent('#main .bars .bcol:nth-child(3) .ta:not(.in):not(.pv)'), EUR('8.515,00'));
+  await close();
+});

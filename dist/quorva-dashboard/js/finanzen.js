@@ -250,6 +250,37 @@ function dotDate(d) {
   return m ? m[3] + '.' + m[2] + '.' + m[1] : '';
 }
 
+/* ---------- long lists ---------- */
+
+// A list box draws its first rows at once and the next ones as the user
+// scrolls towards its end, so thousands of bookings cost a redraw no more
+// than a few dozen rows do.
+const LIST_STEP = 40;
+let LISTS = {};
+
+function lazyBox(key, items, row, cls = '') {
+  LISTS[key] = { items, row, shown: Math.min(items.length, LIST_STEP) };
+  return '<div class="scrollbox' + cls + '" data-lazy="' + key + '">' + items.slice(0, LIST_STEP).map(row).join('') + '</div>';
+}
+
+function moreRows(box) {
+  const list = LISTS[box.dataset.lazy];
+  if (!list || list.shown >= list.items.length) return;
+  if (box.scrollTop + box.clientHeight < box.scrollHeight - 3 * box.clientHeight) return;
+  const next = list.items.slice(list.shown, list.shown + LIST_STEP);
+  list.shown += next.length;
+  box.insertAdjacentHTML('beforeend', next.map(list.row).join(''));
+}
+
+function onListScroll(e) {
+  const box = e.target;
+  if (box && box.nodeType === 1 && box.hasAttribute('data-lazy')) moreRows(box);
+}
+
+// Scroll events do not bubble: the main area listens while they go down.
+const mainArea = document.getElementById('main');
+if (mainArea) mainArea.addEventListener('scroll', onListScroll, true);
+
 /* ---------- finances view ---------- */
 
 // Earlier texts first; empty ones last.
@@ -397,18 +428,18 @@ function unpaidCard() {
   let body;
   if (sui().length) {
     const open = finSuiOpen();
-    body = open.length ? open.map(suiRow).join('') : finHint('Alles bezahlt. 👌');
+    body = open.length ? lazyBox('unpaid', open, suiRow, ' tall') : finHint('Alles bezahlt. 👌');
   } else {
     const open = invoicesAll().filter((inv) => inv.status === 'open');
-    body = open.length ? open.map(ownOpenRow).join('') : finHint('Rechnungsliste aus SumUp als CSV hier reinziehen.');
+    body = open.length ? lazyBox('unpaid', open, ownOpenRow, ' tall') : finHint('Rechnungsliste aus SumUp als CSV hier reinziehen.');
   }
   return '<div class="card" data-drop="sumupinv"><div class="ch">' + ic('alert') + 'Wer noch nicht bezahlt hat' +
-    '<span class="sp"></span>' + pickCsvLabel() + '</div><div class="scrollbox tall">' + body + '</div></div>';
+    '<span class="sp"></span>' + pickCsvLabel() + '</div>' + body + '</div>';
 }
 
 function accountsCard(src) {
   const body = src.list.length
-    ? '<div class="scrollbox tall">' + src.list.map((b) => stmtRow(b)).join('') + '</div>'
+    ? lazyBox('accounts', src.list, (b) => stmtRow(b), ' tall')
     : finHint('Noch keine Umsätze. Unter Einstellungen die CSV-Datei von SumUp oder Revolut hochladen.') +
       '<a class="btn sm finup" href="#einstellungen">CSV hochladen</a>';
   return '<div class="card"><div class="ch">' + ic('euro') + 'Konten · SumUp &amp; Revolut</div>' + body + '</div>';
@@ -423,8 +454,7 @@ function incomeCard() {
   const pays = sumUpPays();
   let body;
   if (pays.length) {
-    body = '<div class="scrollbox tall">' +
-      pays.map((b) => incomeRow(b.purpose || b.name || 'SumUp-Zahlung', dotDate(dateOf(b)), amt(b))).join('') + '</div>';
+    body = lazyBox('income', pays, (b) => incomeRow(b.purpose || b.name || 'SumUp-Zahlung', dotDate(dateOf(b)), amt(b)), ' tall');
   } else {
     const paid = finPaidSorted().slice(0, 8);
     body = paid.length
@@ -436,6 +466,7 @@ function incomeCard() {
 }
 
 function pageFinanzen() {
+  LISTS = {};
   const now = new Date();
   const y = now.getFullYear(), m = now.getMonth();
   const src = revSource();

@@ -83,13 +83,13 @@ function invoicesCard() {
   const list = sui().filter((i) => i && typeof i === 'object');
   const own = list.length ? [] : ownInvoicesByDate();
   let body;
-  if (list.length) body = list.map(suiRow).join('');
-  else if (own.length) body = own.map(ownInvoiceRow).join('');
-  else body = finHint('Rechnungsliste aus SumUp als CSV hier reinziehen – dann siehst du alle Rechnungen, Offen und Überfällig.');
+  if (list.length) body = lazyBox('latest', list, suiRow);
+  else if (own.length) body = lazyBox('latest', own, ownInvoiceRow);
+  else body = '<div class="scrollbox">' + finHint('Rechnungsliste aus SumUp als CSV hier reinziehen – dann siehst du alle Rechnungen, Offen und Überfällig.') + '</div>';
   return '<div class="card" data-drop="sumupinv"><div class="ch">' + ic('doc') + 'Letzte Rechnungen' +
     (list.length ? ' · SumUp' : '') + '<span class="sp"></span>' + pickCsvLabel() +
     '<a class="link chlink sumuplink" href="' + esc(SUMUP_INV) + '" target="_blank" rel="noopener">In SumUp öffnen</a></div>' +
-    '<div class="scrollbox">' + body + '</div></div>';
+    body + '</div>';
 }
 
 function talkCard() {
@@ -108,6 +108,7 @@ function quickCard() {
 }
 
 function pageHeute() {
+  LISTS = {};
   const now = new Date();
   const eyebrow = dfmt(now, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
   const name = firstName();
