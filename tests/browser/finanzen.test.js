@@ -64,6 +64,12 @@ test('hovering a month shows its tooltip with income, expenses, balance and the 
   // Each amount at the right end of its line.
   const ends = await tip.locator('.tl').evaluateAll((ls) => ls.map((l) => Math.round(l.lastChild.getBoundingClientRect().right - l.getBoundingClientRect().right)));
   assert.deepEqual(ends, [0, 0, 0, 0]);
+  // Plain text lines of one height; the income green, the previous year muted.
+  const looks = await tip.locator('.tl').evaluateAll((ls) => ls.map((l) => [Math.round(l.getBoundingClientRect().height),
+    getComputedStyle(l.lastChild).color, getComputedStyle(l.lastChild).borderTopWidth]));
+  const line = looks[1][0];
+  assert.deepEqual(looks, [[line, 'rgb(134, 239, 172)', '0px'], [line, 'rgb(255, 255, 255)', '0px'],
+    [line, 'rgb(255, 255, 255)', '0px'], [line, 'rgb(141, 141, 139)', '0px']]);
   // It floats above its column.
   const [col, box] = await Promise.all([march.boundingBox(), tip.boundingBox()]);
   assert.ok(box.y + box.height <= col.y - 5, 'above the column');
@@ -170,7 +176,7 @@ test('"Bezahlt" takes an invoice off the unpaid list; a SumUp list replaces the 
 
 test('an empty book shows every hint; the export button downloads the CSV', async () => {
   const { page, close } = await openFinanzen({});
-  const hints = await page.locator('#main .fingrid .hint').allTextContents();
+  const hints = await page.locator('#main .fingrid .finhint').allTextContents();
   assert.deepEqual(hints, ['Noch keine bezahlten Rechnungen.', 'Rechnungsliste aus SumUp als CSV hier reinziehen.',
     'Noch keine Umsätze. Unter Einstellungen die CSV-Datei von SumUp oder Revolut hochladen.', 'Noch keine Zahlungen.']);
   assert.equal(await page.getAttribute('#main a.finup', 'href'), '#einstellungen');
@@ -196,6 +202,6 @@ test('a long booking list grows as it is scrolled until every booking is shown i
   // A redraw starts again from the top rows; the figures still cover every booking.
   await page.evaluate(() => render());
   assert.equal((await titles()).length, first);
-  assert.equal(await page.textContent('#main .bars .bcol:nth-child(3) .ta:not(.in):not(.pv)'), EUR('8.515,00'));
+  assert.equal(await page.textContent('#main .bars .bcol:nth-child(3) .ta:not(.tinc):not(.tprev)'), EUR('8.515,00'));
   await close();
 });

@@ -83,9 +83,9 @@ test('next jobs: the first three not taken, with day, time and place; hints whil
   assert.equal(await card.locator('.ch a[href="#jobs"]').textContent(), 'Alle');
 
   await page.evaluate(() => { window.JOBS = null; window.JOBS_STATE = 'loading'; render(); });
-  assert.equal(await card.locator('.hint').textContent(), 'Lade Jobs …');
+  assert.equal(await card.locator('.finhint').textContent(), 'Lade Jobs …');
   await page.evaluate(() => { window.JOBS_STATE = 'fail'; render(); });
-  assert.equal(await card.locator('.hint').textContent(), 'Gerade keine offenen Jobs.');
+  assert.equal(await card.locator('.finhint').textContent(), 'Gerade keine offenen Jobs.');
   await close();
 });
 
@@ -116,7 +116,7 @@ test('latest invoices: the invoice book newest first until a SumUp list is picke
 
 test('without invoices, news or jobs the overview shows its hints and the outside links open new windows', async () => {
   const { page, close } = await openHeute({ now: '2025-06-15T09:00:00+02:00', hash: '#Heute' });
-  assert.equal(await page.locator('#main [data-drop="sumupinv"] .hint').textContent(),
+  assert.equal(await page.locator('#main [data-drop="sumupinv"] .finhint').textContent(),
     'Rechnungsliste aus SumUp als CSV hier reinziehen – dann siehst du alle Rechnungen, Offen und Überfällig.');
   const links = await page.$$eval('#main a[target]', (as) => as.map((a) => [a.textContent, a.target, a.rel]));
   const byText = Object.fromEntries(links.map(([t, target, rel]) => [t, [target, rel]]));

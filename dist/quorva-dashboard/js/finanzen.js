@@ -329,7 +329,7 @@ function finVat(y) {
 
 // A card's empty-state line; unlike a row's sub line it wraps.
 function finHint(text) {
-  return '<div class="hint">' + text + '</div>';
+  return '<div class="finhint">' + text + '</div>';
 }
 
 function pickCsvLabel() {
@@ -378,8 +378,8 @@ function barTip(y, i, value, spent, before) {
   const line = (label, amount, cls = '') => '<div class="tl"><span>' + label + '</span><span class="ta' + cls + '">' +
     eur(amount) + '</span></div>';
   return '<div class="btip" role="tooltip"><b>' + MONTHS_DE[i] + ' ' + y + '</b>' +
-    line('Einnahmen', value, ' in') + line('Ausgaben', spent) + line('Saldo', value - spent) +
-    line(String(y - 1), before, ' pv') + '</div>';
+    line('Einnahmen', value, ' tinc') + line('Ausgaben', spent) + line('Saldo', value - spent) +
+    line(String(y - 1), before, ' tprev') + '</div>';
 }
 
 function barChart(src, y, m, months) {
