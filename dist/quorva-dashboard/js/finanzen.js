@@ -394,8 +394,8 @@ function barChart(src, y, m, months) {
       '<span class="bl">' + MONTHS_SHORT_DE[i] + '</span>' + barTip(y, i, v, spent[i], before[i]) + '</div>';
   }).join('');
   const named = src.kind === 'revolut' || src.kind === 'sumup';
-  return '<div class="card fincard"><div class="ch">' + ic('chart') + 'Umsatz ' + y + '<span class="sp"></span>' +
-    '<span class="chnote">' + (named ? revLabel(src) + ' · ' : '') + 'Maus drüber für Details</span></div>' +
+  return '<div class="card fincard"><div class="ch chwrap">' + ic('chart') + '<span class="cht">Umsatz ' + y + '</span>' +
+    '<span class="chlinks"><span class="chnote">' + (named ? revLabel(src) + ' · ' : '') + 'Maus drüber für Details</span></span></div>' +
     '<div class="bars">' + cols + '</div></div>';
 }
 
@@ -433,8 +433,8 @@ function unpaidCard() {
     const open = invoicesAll().filter((inv) => inv.status === 'open');
     body = open.length ? lazyBox('unpaid', open, ownOpenRow, ' tall') : finHint('Rechnungsliste aus SumUp als CSV hier reinziehen.');
   }
-  return '<div class="card" data-drop="sumupinv"><div class="ch">' + ic('alert') + 'Wer noch nicht bezahlt hat' +
-    '<span class="sp"></span>' + pickCsvLabel() + '</div>' + body + '</div>';
+  return '<div class="card" data-drop="sumupinv"><div class="ch chwrap">' + ic('alert') + '<span class="cht">Wer noch nicht bezahlt hat</span>' +
+    '<span class="chlinks">' + pickCsvLabel() + '</span></div>' + body + '</div>';
 }
 
 function accountsCard(src) {

@@ -86,9 +86,9 @@ function invoicesCard() {
   if (list.length) body = lazyBox('latest', list, suiRow);
   else if (own.length) body = lazyBox('latest', own, ownInvoiceRow);
   else body = '<div class="scrollbox">' + finHint('Rechnungsliste aus SumUp als CSV hier reinziehen – dann siehst du alle Rechnungen, Offen und Überfällig.') + '</div>';
-  return '<div class="card" data-drop="sumupinv"><div class="ch">' + ic('doc') + 'Letzte Rechnungen' +
-    (list.length ? ' · SumUp' : '') + '<span class="sp"></span>' + pickCsvLabel() +
-    '<a class="link chlink sumuplink" href="' + esc(SUMUP_INV) + '" target="_blank" rel="noopener">In SumUp öffnen</a></div>' +
+  return '<div class="card" data-drop="sumupinv"><div class="ch chwrap">' + ic('doc') + '<span class="cht">Letzte Rechnungen' +
+    (list.length ? ' · SumUp' : '') + '</span><span class="chlinks">' + pickCsvLabel() +
+    '<a class="link chlink sumuplink" href="' + esc(SUMUP_INV) + '" target="_blank" rel="noopener">In SumUp öffnen</a></span></div>' +
     body + '</div>';
 }
 
