@@ -2,13 +2,13 @@
    news, next jobs, latest invoices, communication and quick start. Built
    afresh at every redraw; the revenue rules are those of finanzen.js. */
 
-function greeting(hour) {
+function heuteGreeting(hour) {
   if (hour < 11) return 'Guten Morgen';
   if (hour < 18) return 'Hallo';
   return 'Guten Abend';
 }
 
-function firstName() {
+function heuteFirstName() {
   return String(S.profile.name ?? '').split(/\s/)[0];
 }
 
@@ -37,8 +37,8 @@ function heuteKpis(now) {
   const f = heuteInvoiceFigures();
   const tag = f.sumup ? ' · SumUp' : '';
   return '<div class="grid g5 heutekpis">' +
-    kpi('Umsatz ' + MONTHS_DE[pm], eur(headRevFrom(src, py, pm)), label, '#fff', 'calendar') +
-    kpi('Umsatz ' + MONTHS_DE[m], eur(headRevFrom(src, y, m)), label, 'var(--green)', 'euro') +
+    kpi('Umsatz ' + FIN_MONTHS[pm], eur(headRevFrom(src, py, pm)), label, '#fff', 'calendar') +
+    kpi('Umsatz ' + FIN_MONTHS[m], eur(headRevFrom(src, y, m)), label, 'var(--green)', 'euro') +
     kpi('Umsatz ' + y, eur(headRevFrom(src, y)), 'Januar bis heute · ' + label, '#fff', 'chart') +
     kpi('Offen', eur(f.openSum), f.open + ' Rechnungen' + tag, 'var(--amber)', 'doc') +
     kpi('Überfällig', eur(f.lateSum), f.late + ' Rechnungen' + tag, 'var(--red)', 'alert') +
@@ -50,7 +50,7 @@ function heuteJobs() {
   return jobs.filter((j) => j && !jTaken(j)).slice(0, 3);
 }
 
-function jobRow(job) {
+function heuteJobRow(job) {
   const start = new Date(job.start);
   let when = isNaN(start) ? '' : dfmt(start, { weekday: 'short', day: 'numeric', month: 'short' });
   if (!job.allDay && !isNaN(start)) when += ' · ' + dfmt(start, { hour: '2-digit', minute: '2-digit' });
@@ -59,40 +59,40 @@ function jobRow(job) {
     '<span class="pill open">OFFEN</span></div>';
 }
 
-function jobsCard() {
+function heuteJobsCard() {
   const jobs = heuteJobs();
   const loading = typeof JOBS_STATE !== 'undefined' && JOBS_STATE === 'loading';
-  const body = jobs.length ? jobs.map(jobRow).join('')
+  const body = jobs.length ? jobs.map(heuteJobRow).join('')
     : finHint(loading ? 'Lade Jobs …' : 'Gerade keine offenen Jobs.');
   return '<div class="card"><div class="ch">' + ic('bag') + 'Nächste Jobs<span class="sp"></span>' +
     '<a class="link chlink" href="#jobs">Alle</a></div>' + body + '</div>';
 }
 
 // Newest invoice date first; invoices without a date last, ties in stored order.
-function ownInvoicesByDate() {
-  return invoicesAll().sort(byTextDesc((inv) => dateOf(inv)));
+function heuteInvoicesByDate() {
+  return invoicesAll().sort(finByTextDesc((inv) => finDate(inv)));
 }
 
-function ownInvoiceRow(inv) {
+function heuteInvoiceRow(inv) {
   return '<div class="row"><div class="main"><b>' + (inv.customer ? esc(inv.customer) : 'Kunde') + '</b>' +
     '<div class="sub">' + esc(inv.number) + ' · ' + esc(inv.category) + '</div></div>' +
     '<span class="num r">' + eur(gross(inv)) + '</span>' + pill(inv) + '</div>';
 }
 
-function invoicesCard() {
+function heuteInvoicesCard() {
   const list = sui().filter((i) => i && typeof i === 'object');
-  const own = list.length ? [] : ownInvoicesByDate();
+  const own = list.length ? [] : heuteInvoicesByDate();
   let body;
-  if (list.length) body = lazyBox('latest', list, suiRow);
-  else if (own.length) body = lazyBox('latest', own, ownInvoiceRow);
+  if (list.length) body = finLazyBox('latest', list, suiRow);
+  else if (own.length) body = finLazyBox('latest', own, heuteInvoiceRow);
   else body = '<div class="scrollbox">' + finHint('Rechnungsliste aus SumUp als CSV hier reinziehen – dann siehst du alle Rechnungen, Offen und Überfällig.') + '</div>';
   return '<div class="card" data-drop="sumupinv"><div class="ch chwrap">' + ic('doc') + '<span class="cht">Letzte Rechnungen' +
-    (list.length ? ' · SumUp' : '') + '</span><span class="chlinks">' + pickCsvLabel() +
+    (list.length ? ' · SumUp' : '') + '</span><span class="chlinks">' + finPickCsv() +
     '<a class="link chlink sumuplink" href="' + esc(SUMUP_INV) + '" target="_blank" rel="noopener">In SumUp öffnen</a></span></div>' +
     body + '</div>';
 }
 
-function talkCard() {
+function heuteTalkCard() {
   const button = (url, name, label, cls = '') => '<a class="btn' + cls + '" href="' + esc(url) + '" target="' + name +
     '" rel="noopener">' + label + '</a>';
   return '<div class="card"><div class="ch">' + ic('chat') + 'Kommunikation</div><div class="talk">' +
@@ -101,20 +101,20 @@ function talkCard() {
     button(HEUTE.mail, 'mail', 'Mail') + '</div></div>';
 }
 
-function quickCard() {
+function heuteQuickCard() {
   const links = quickList().map((e) => '<a class="btn sm" href="' + esc(e.url) + '" target="_blank" rel="noopener">' +
     esc(e.name) + '</a>').join('');
   return '<div class="card"><div class="ch">' + ic('grid') + 'Schnellstart</div><div class="quicklinks">' + links + '</div></div>';
 }
 
 function pageHeute() {
-  LISTS = {};
+  FIN_LISTS = {};
   const now = new Date();
   const eyebrow = dfmt(now, { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' });
-  const name = firstName();
-  const title = greeting(now.getHours()) + (name ? ', ' + esc(name) : '');
+  const name = heuteFirstName();
+  const title = heuteGreeting(now.getHours()) + (name ? ', ' + esc(name) : '');
   const right = '<a class="btn magic" href="' + esc(SUMUP_INV) + '" target="_blank" rel="noopener" ' +
     'title="Öffnet die Rechnungen in SumUp – dort schreibst du die E-Rechnung">' + ic('spark') + 'Neue Rechnung in SumUp</a>';
   return head(esc(eyebrow), title, right) + heuteKpis(now) +
-    '<div class="grid g2 heutegrid">' + newsStrip() + jobsCard() + invoicesCard() + talkCard() + quickCard() + '</div>';
+    '<div class="grid g2 heutegrid">' + newsStrip() + heuteJobsCard() + heuteInvoicesCard() + heuteTalkCard() + heuteQuickCard() + '</div>';
 }
