@@ -205,3 +205,22 @@ test('a long booking list grows as it is scrolled until every booking is shown i
   assert.equal(await page.textContent('#main .bars .bcol:nth-child(3) .ta:not(.tinc):not(.tprev)'), EUR('8.515,00'));
   await close();
 });
+
+test('a SumUp list dropped on the unpaid card is read; the card marks the drag while it is over it', async () => {
+  const { page, close } = await openFinanzen({});
+  const card = page.locator('#main [data-drop="sumupinv"]');
+  const csv = 'Rechnungsnummer;Kunde;Betrag;Fälligkeitsdatum;Status\nS-9;Gezogen;12,50;01.04.2025;Offen\n';
+  const transfer = await page.evaluateHandle((text) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], 'liste.csv', { type: 'text/csv' }));
+    return dt;
+  }, csv);
+  await card.dispatchEvent('dragover', { dataTransfer: transfer });
+  assert.equal(await card.evaluate((el) => el.classList.contains('over')), true);
+  assert.equal(await card.evaluate((el) => getComputedStyle(el).borderTopColor), 'rgb(180, 156, 224)');
+  await card.dispatchEvent('drop', { dataTransfer: transfer });
+  await page.locator('#main [data-drop="sumupinv"] .suirow').waitFor();
+  assert.deepEqual(await page.locator('#main [data-drop="sumupinv"] .row b').allTextContents(), ['Gezogen']);
+  assert.equal(await page.locator('#main [data-drop="sumupinv"]').evaluate((el) => el.classList.contains('over')), false);
+  await close();
+});
