@@ -18,6 +18,8 @@ run() {
 
 run assets "$build/bench/assets/bench_assets"
 run import node bench/import/run.js
+run jobs node bench/jobs/run.js
+run news node bench/news/run.js
 run finanzen node bench/finanzen/run.js
 if [ -x "$build/bench/proxy/proxy_base64_bench" ]; then
   run proxy-base64 "$build/bench/proxy/proxy_base64_bench"

@@ -7,10 +7,14 @@ Writes:
   dist/assets/app-icon.png         512 x 512 application icon
   icons/icon.png                   the same icon
   icons/icon.ico                   16, 24, 32, 48, 64 and 256 px, 32-bit BMP entries
+  dist/assets/appicons/*.png       128 x 128 icons of the company's apps and downloads,
+                                   one per name that config/build-settings.json lists
 
 Shapes are drawn as strokes and discs and sampled several times per pixel, so
 the edges come out smooth. Run from anywhere: paths are relative to the repo.
 """
+import colorsys
+import json
 import math
 import os
 import struct
@@ -158,6 +162,57 @@ def app_icon(size):
     return pixels
 
 
+# Motifs of the company app icons, white on a coloured tile, on a 0..128 box.
+def motif(kind, s):
+    c = 64 * s
+    if kind == 0:  # ring with a dot
+        return [Ring(c, c, 30 * s, 10 * s), RoundRect(c - 7 * s, c - 7 * s, c + 7 * s, c + 7 * s, 7 * s)]
+    if kind == 1:  # three bars
+        return [Strokes([(36 * s, y * s, 92 * s, y * s)], 11 * s) for y in (42, 64, 86)]
+    if kind == 2:  # four squares
+        return [RoundRect(x * s, y * s, (x + 24) * s, (y + 24) * s, 6 * s) for x in (38, 66) for y in (38, 66)]
+    if kind == 3:  # chevron
+        return [Strokes([(40 * s, 46 * s, 64 * s, 80 * s), (64 * s, 80 * s, 88 * s, 46 * s)], 12 * s)]
+    if kind == 4:  # plus
+        return [Strokes([(c, 36 * s, c, 92 * s), (36 * s, c, 92 * s, c)], 12 * s)]
+    if kind == 5:  # two rings
+        return [Ring(50 * s, c, 18 * s, 8 * s), Ring(78 * s, c, 18 * s, 8 * s)]
+    if kind == 6:  # play triangle
+        return [Strokes([(48 * s, 40 * s, 48 * s, 88 * s), (48 * s, 88 * s, 88 * s, 64 * s),
+                         (88 * s, 64 * s, 48 * s, 40 * s)], 10 * s)]
+    return [Strokes([(38 * s, 84 * s, 58 * s, 50 * s), (58 * s, 50 * s, 72 * s, 70 * s),
+                     (72 * s, 70 * s, 92 * s, 40 * s)], 10 * s)]  # rising line
+
+
+def company_icon(index, size=128):
+    """A rounded tile in a hue of its own with a white motif."""
+    s = size / 128
+    hue = (0.72 + index * 0.137) % 1.0
+    top = [round(255 * v) for v in colorsys.hls_to_rgb(hue, 0.66, 0.55)]
+    bottom = [round(255 * v) for v in colorsys.hls_to_rgb(hue, 0.42, 0.45)]
+    back = coverage([RoundRect(4 * s, 4 * s, 124 * s, 124 * s, 28 * s)], size, size)
+    front = coverage(motif(index % 8, s), size, size)
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            i = y * size + x
+            t = y / max(1, size - 1)
+            base = [round(top[k] + (bottom[k] - top[k]) * t) for k in range(3)]
+            f = front[i]
+            rgb = tuple(round(base[k] * (1 - f) + 255 * f) for k in range(3))
+            pixels.append(rgb + (round(back[i] * 255),))
+    return pixels
+
+
+def company_icon_names():
+    """Icon files of the built-in apps, the built-in downloads (id + ".png") and
+    the apps that only the catalogue names, in the order of the build settings."""
+    with open(os.path.join(ROOT, 'config', 'build-settings.json'), encoding='utf-8') as f:
+        catalog = json.load(f)['catalog']
+    names = [row[4] for row in catalog['apps']] + [row[0] + '.png' for row in catalog['downloads']]
+    return names + catalog['catalogue_icons']
+
+
 # ---------------------------------------------------------------- files
 
 
@@ -225,6 +280,8 @@ def main():
     write('dist/assets/app-icon.png', icon)
     write('icons/icon.png', icon)
     write('icons/icon.ico', ico_bytes([(s, bmp_entry(s, app_icon(s))) for s in (16, 24, 32, 48, 64, 256)]))
+    for index, name in enumerate(company_icon_names()):
+        write('dist/assets/appicons/' + name, png_bytes(128, 128, company_icon(index)))
 
 
 if __name__ == '__main__':

@@ -31,7 +31,7 @@ function freshPage() {
   return loadPage({
     files: ['js/import.js'],
     globals: {
-      S: { invoices: [], statements: [] }, save: noop, toast: noop, sound: noop, render: noop, renderNav: noop,
+      S: { invoices: [], statements: [] }, save: () => true, toast: noop, sound: noop, render: noop, renderNav: noop,
       gross: (inv) => Math.round(inv.items.reduce((s, it) => s + it.qty * it.price, 0) * 1.19 * 100) / 100,
       today: () => '2025-06-15',
     },

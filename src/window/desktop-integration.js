@@ -66,8 +66,9 @@
     var a = el && el.closest('a[href]');
     if (!a) return;
     if (flipOn && el.closest('.vxl')) return;
+    // A guide link (data-guide) opens the page's own overlay, never the browser.
     var outside = ext(a.getAttribute('href'));
-    if (!outside || a.hasAttribute('download')) return;
+    if (!outside || a.hasAttribute('download') || a.hasAttribute('data-guide')) return;
     e.preventDefault();
     openExt(outside);
   }, true);

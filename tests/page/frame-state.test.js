@@ -34,7 +34,7 @@ test('stored keys replace the defaults whole; unknown keys are kept', () => {
   const s = state(page);
   assert.equal(s.sounds, false);
   assert.equal(s.scale, 1.3);
-  assert.deepEqual(s.invoices, [{ id: 'a' }]);
+  assert.deepEqual(s.invoices.map((i) => i.id), ['a']);
   assert.deepEqual(s.extra, { x: 1 });
 });
 
@@ -102,4 +102,78 @@ test('route reads page and decoded argument from the hash', () => {
     page.location.hash = hash;
     assert.deepEqual(JSON.parse(page.run('JSON.stringify(route())')), want, hash);
   }
+});
+
+test('stored invoices and bookings are checked field by field: the damaged parts are repaired or dropped, the rest kept', () => {
+  const good = {
+    id: 'g', number: 'RE-2025-0001', customer: 'Muster', email: '', date: '2025-01-02', due: '', category: 'Models',
+    items: [{ desc: 'Dreh', qty: 2, price: 50 }], status: 'paid', note: 'n', paidAt: '2025-01-09',
+  };
+  const booking = { date: '2025-01-03', amount: 119, name: 'Muster', purpose: 'RE-2025-0001', balance: 5, ref: 'SumUp|T1', src: 'SumUp', matched: 'RE-2025-0001' };
+  const page = load(JSON.stringify({
+    invoices: [
+      good, null, 'x', [],
+      { id: 'g', number: 42, items: 'none', status: 7, paidAt: 3 },
+      { customer: null, items: [null, { desc: 5, qty: '2', price: 'viel' }], status: 'open' },
+    ],
+    statements: [booking, null, { amount: 0 }, { amount: 'x' }, { amount: '-7.5', date: 20250101, balance: 'x', matched: 1 }],
+    sumupInvoices: [{ number: 'S-1', amount: 0, status: 'paid' }, { number: 'S-2' }, 5],
+  }));
+  const s = state(page);
+  assert.equal(JSON.stringify(s.invoices[0]), JSON.stringify(good), 'a sound invoice is kept as stored, keys in order');
+  assert.equal(s.invoices.length, 3);
+  const [, twin, bare] = s.invoices;
+  assert.notEqual(twin.id, 'g', 'a repeated id is replaced');
+  assert.notEqual(bare.id, twin.id);
+  assert.match(bare.id, /\S/);
+  assert.deepEqual([twin.number, twin.items, twin.status, 'paidAt' in twin, twin.customer], ['42', [], 'draft', false, '']);
+  assert.deepEqual(bare.items, [{ desc: '5', qty: 2, price: 0 }]);
+  assert.equal(bare.status, 'open');
+  assert.deepEqual(s.statements, [booking, { amount: -7.5, date: '20250101', name: '', purpose: '', ref: '', src: '' }]);
+  assert.deepEqual(s.sumupInvoices, [{ number: 'S-1', amount: 0, status: 'paid', customer: '', date: '', due: '' }]);
+});
+
+test('the stored font scale is kept within 0.8 to 1.6 in tenths', () => {
+  for (const [stored, want] of [[5, 1.6], [0.1, 0.8], [1.25, 1.3], [1.04, 1], [1.2, 1.2]]) {
+    assert.equal(state(load(JSON.stringify({ scale: stored }))).scale, want, String(stored));
+  }
+});
+
+test('an unreadable stored text is copied to a key of its own before anything overwrites it, and the user is told once', () => {
+  const page = load('{"invoices":[{"id":"a","num');
+  assert.equal(page.localStorage.getItem(KEY + '.unreadable'), '{"invoices":[{"id":"a","num');
+  assert.match(page.run('LOAD_NOTICE'), /nicht gelesen werden – eine Kopie wurde aufbewahrt/);
+  page.run('save()');
+  assert.equal(page.localStorage.getItem(KEY + '.unreadable'), '{"invoices":[{"id":"a","num');
+
+  // An earlier copy of another text is not replaced.
+  const again = loadPage({ files: FRAME, storage: { [KEY]: '[broken', [KEY + '.unreadable']: 'older' } });
+  const keys = [...again.localStorage.map.keys()].filter((k) => k.startsWith(KEY + '.unreadable'));
+  assert.deepEqual(keys.map((k) => again.localStorage.getItem(k)).sort(), ['[broken', 'older']);
+
+  // Readable texts, and nothing stored, make no copy and no notice.
+  for (const stored of [undefined, '', '{}']) {
+    const ok = load(stored);
+    assert.equal(ok.localStorage.getItem(KEY + '.unreadable'), null);
+    assert.equal(ok.run('LOAD_NOTICE'), '');
+  }
+});
+
+test('with no room for the copy, the unreadable text is never overwritten; the copy is made once there is room', () => {
+  const { MemoryStorage } = require('./harness');
+  const storage = new MemoryStorage({ [KEY]: 'truncat' });
+  let full = true;
+  const setItem = storage.setItem.bind(storage);
+  storage.setItem = (k, v) => { if (full) throw new Error('QuotaExceededError'); setItem(k, v); };
+  const page = loadPage({ files: FRAME, globals: { localStorage: storage } });
+  page.__toasts = [];
+  page.run('toast = (t) => __toasts.push(t)');
+  assert.match(page.run('LOAD_NOTICE'), /unverändert aufbewahrt/);
+  assert.equal(page.run('save()'), false);
+  assert.deepEqual(page.__toasts, ['Speichern im Browser nicht möglich']);
+  assert.equal(storage.getItem(KEY), 'truncat');
+  full = false;
+  assert.equal(page.run('save()'), true);
+  assert.equal(storage.getItem(KEY + '.unreadable'), 'truncat');
+  assert.deepEqual(JSON.parse(storage.getItem(KEY)).invoices, []);
 });

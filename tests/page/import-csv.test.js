@@ -36,6 +36,29 @@ test('rows: cell splitting cases', () => {
   for (const [what, text, rows] of cases) assert.deepEqual(call('csvRows', text), rows, what);
 });
 
+test('rows: a stray quote costs at most its own row; a quoted cell over lines only when it closes cleanly', () => {
+  const cases = [
+    ['quote closing a cell on another line before a separator', 'a;"x\ny";b\nc;d', [['a', 'x\ny', 'b'], ['c', 'd']]],
+    ['the same with CRLF, closing at the line end', 'a;"x\r\ny"\r\nc;d', [['a', 'x\ny'], ['c', 'd']]],
+    ['a separator after the line break: read line by line', 'a;"x\ny;z";b\nc;d', [['a', 'x'], ['y', 'z;b'], ['c', 'd']]],
+    ['a closing quote with text after it: read line by line', 'a;"x\ny"q;b\nc;d', [['a', 'x'], ['c', 'd']]],
+    ['a quote opening a cell and one closing a later row', 'a;"x\n1;2\nb;y"\nc;d', [['a', 'x'], ['1', '2'], ['b', 'y'], ['c', 'd']]],
+  ];
+  for (const [what, text, rows] of cases) assert.deepEqual(call('csvRows', text), rows, what);
+
+  // Inch marks in unquoted cells, three rows apart: every booking survives.
+  const file = 'Datum;Betrag;Beschreibung\n' +
+    '2025-01-01;10,00;Monitor 24"\n2025-01-02;20,00;Kabel\n2025-01-03;30,00;Maus\n' +
+    '2025-01-04;40,00;Laptop 15"\n2025-01-05;50,00;Tasche\n';
+  assert.deepEqual(call('parseStatement', file).map((b) => [b.date, b.amount, b.purpose]), [
+    ['2025-01-01', 10, 'Monitor 24'], ['2025-01-02', 20, 'Kabel'], ['2025-01-03', 30, 'Maus'],
+    ['2025-01-04', 40, 'Laptop 15'], ['2025-01-05', 50, 'Tasche'],
+  ]);
+  // Where the stray quote stands before more cells of its row, only that row is damaged.
+  const mid = 'Beschreibung;Datum;Betrag\nMonitor 24";2025-01-01;10,00\nKabel;2025-01-02;20,00\nLaptop 15";2025-01-03;30,00\n';
+  assert.deepEqual(call('parseStatement', mid).map((b) => b.amount), [20]);
+});
+
 test('rows: separator by counting over the first 30 lines', () => {
   assert.deepEqual(call('csvRows', 'a,b;c'), [['a,b', 'c']], 'a tie goes to ";"');
   assert.deepEqual(call('csvRows', 'a,b,c;d'), [['a', 'b', 'c;d']]);
@@ -81,9 +104,8 @@ test('statement: Revolut-style comma file with a declined row', () => {
   assert.deepEqual(b, [
     { date: '2025-03-01', amount: -23.79, name: '', purpose: 'Adobe', balance: 1976.21, ref: '2025-03-01|-23.79||Adobe|0' },
     { date: '2025-03-03', amount: 1190, name: '', purpose: 'Payment from Muster GmbH, RE-2025-0007', balance: 3166.21,
-      ref: '2025-03-03|1190.00||Payment from Muster GmbH, RE-2025-0007|1' },
-    // k counts the declined row too.
-    { date: '2025-03-05', amount: -4.5, name: '', purpose: 'Café <b>Bar</b>', balance: 3161.71, ref: '2025-03-05|-4.50||Café <b>Bar</b>|3' },
+      ref: '2025-03-03|1190.00||Payment from Muster GmbH, RE-2025-0007|0' },
+    { date: '2025-03-05', amount: -4.5, name: '', purpose: 'Café <b>Bar</b>', balance: 3161.71, ref: '2025-03-05|-4.50||Café <b>Bar</b>|0' },
   ]);
 });
 
@@ -104,8 +126,10 @@ test('statement: bank file in Windows-1252, decoded as UTF-8', () => {
   assert.equal(b[1].amount, -12.5, '"€ -12,50" with the euro sign lost is still negative');
   assert.equal(b[0].date, '2025-01-05');
   // Neither the creditor id nor the mandate reference serves as transaction id.
-  assert.match(b[0].ref, /^2025-01-05\|119\.00\|/);
-  assert.notEqual(b[0].ref.split('|').at(-1), b[1].ref.split('|').at(-1));
+  assert.deepEqual(b.map((x) => x.ref), [
+    '2025-01-05|119.00|M\uFFFDller & S\uFFFDhne|Rechnung RE-12 Zahlung · M-4711|0',
+    '2025-01-06|-12.50|Stadtwerke|Abschlag Strom · M-4711|0',
+  ]);
 });
 
 test('statement: header and column choice', () => {

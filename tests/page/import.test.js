@@ -104,6 +104,34 @@ test('incoming payments pay open invoices by number (whole token) or by amount a
   assert.notEqual(p.run('EDIT'), p.run('S.invoices[1]'));
 });
 
+test('overlapping exports without transaction ids: the same payment is stored and matched once', async () => {
+  // Two open invoices of the same gross for one customer: a payment may pay only one.
+  const p = page({
+    invoices: [invoice('a', 'RE-1', 'Muster GmbH', 100), invoice('b', 'RE-2', 'Muster GmbH', 100)],
+    // Stored by an earlier version, whose refs ended in the row's position.
+    statements: [{ date: '2025-04-02', amount: -9.99, name: 'Cloud', purpose: 'Abo', ref: 'Kontoauszug|2025-04-02|-9.99|Cloud|Abo|7', src: 'Kontoauszug' }],
+  });
+  const head = 'Buchungstag;Name;Verwendungszweck;Betrag';
+  const may = ['10.05.2025;Muster GmbH;Danke;119,00', '12.05.2025;Café;Kaffee;-3,00', '12.05.2025;Café;Kaffee;-3,00'];
+  await p.importStatement(textFile([head, ...may].join('\n')), 'Kontoauszug');
+  assert.equal(p.__log.toasts[0], 'Kontoauszug: 3 Buchungen gelesen · 1 Rechnung(en) bezahlt');
+
+  const quarter = [head, '02.04.2025;Cloud;Abo;-9,99', '12.05.2025;Café;Kaffee;-3,00', ...may, '01.06.2025;Café;Kaffee;-3,00'];
+  await p.importStatement(textFile(quarter.join('\n')), 'Kontoauszug');
+  assert.equal(p.__log.toasts[1], 'Kontoauszug: 6 Buchungen gelesen · 4 schon da');
+  const s = p.state();
+  assert.deepEqual(s.invoices.map((i) => i.status), ['paid', 'open'], 'the second invoice stays open');
+  assert.deepEqual(s.statements.map((b) => [b.date, b.amount]), [
+    ['2025-06-01', -3], ['2025-05-12', -3], ['2025-05-12', -3], ['2025-05-12', -3], ['2025-05-10', 119], ['2025-04-02', -9.99],
+  ], 'the third identical coffee of the quarter is new');
+  assert.equal(s.statements.at(-1).ref, 'Kontoauszug|2025-04-02|-9.99|Cloud|Abo|7', 'stored refs are kept');
+
+  // The same file through another box is added under that source (and matched again).
+  await p.importStatement(textFile([head, ...may].join('\n')), 'Revolut');
+  assert.equal(p.__log.toasts[2], 'Revolut: 3 Buchungen gelesen · 1 Rechnung(en) bezahlt');
+  assert.equal(p.state().statements.length, 9);
+});
+
 test('an income of exactly the gross matches; one cent more does not', async () => {
   const cases = [[0.94, '1,12', 'paid'], [0.94, '1,13', 'open'], [100, '119,00', 'paid'], [100, '119,01', 'open'], [2.5, '2,97', 'paid']];
   for (const [net, amount, want] of cases) {

@@ -241,6 +241,23 @@ test('the CSV export: BOM, quoted fields with doubled quotes, LF rows, no final 
   assert.equal(empty.run('invoicesCSV()'), '\uFEFF"Nr";"Kunde";"Bereich";"Datum";"Fällig";"Status";"Netto";"USt";"Brutto";"Bezahlt am"');
 });
 
+test('the CSV export neutralises texts a spreadsheet would run as formulas; negative amounts stay numbers', () => {
+  const cases = [
+    ['=HYPERLINK("http://x";"y")', '"\'=HYPERLINK(""http://x"";""y"")"'],
+    ['+49 30 1234', '"\'+49 30 1234"'],
+    ['-Rabatt', '"\'-Rabatt"'],
+    ['@SUM(A1)', '"\'@SUM(A1)"'],
+    ['\t=1', '"\'\t=1"'],
+    ['\r=1', '"\'\r=1"'],
+    ['Müller = Bau', '"Müller = Bau"'],
+  ];
+  for (const [customer, field] of cases) {
+    const { run } = invoicePage({ invoices: [invoice({ customer, category: customer, status: 'paid', paidAt: '2025-06-02', items: [{ qty: 1, price: -10 }] })] });
+    const row = run('invoicesCSV()').split('\n')[1];
+    assert.equal(row, `"RE-2025-0001";${field};${field};"2025-06-01";"2025-06-30";"Bezahlt";"-10.00";"-1.90";"-11.90";"2025-06-02"`, JSON.stringify(customer));
+  }
+});
+
 test('deleting takes a second click within 4 s; later the link is disarmed and arms again', () => {
   const stored = [invoice({ id: 'a', number: 'RE-2025-0001' }), invoice({ id: 'b', number: 'RE-2025-0002' })];
   const { run, get, log } = invoicePage({ invoices: stored });

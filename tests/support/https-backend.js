@@ -102,7 +102,8 @@ const routes = {
 };
 
 // Fixture documents of the backend (calendar, news, catalogue, tools, guides):
-// a request whose exact path names a file under backend-files/ gets that file.
+// a request whose exact path names a file under backend-files/ gets that file,
+// and one for a folder (ending in "/") gets the folder's index.html.
 const FILES_DIR = path.join(__dirname, 'backend-files');
 const FILE_TYPES = {
   '.html': 'text/html; charset=utf-8', '.json': 'application/json', '.ics': 'text/calendar; charset=utf-8',
@@ -111,10 +112,15 @@ const FILE_TYPES = {
 function sendFixture(pathname, res) {
   let file;
   try { file = path.join(FILES_DIR, decodeURIComponent(pathname)); } catch { return false; }
+  if (pathname.endsWith('/')) file = path.join(file, 'index.html');
   if (!file.startsWith(FILES_DIR + path.sep)) return false;
   let data;
   try { data = fs.readFileSync(file); } catch { return false; }
-  res.writeHead(200, { 'content-type': FILE_TYPES[path.extname(file)] || 'text/plain; charset=utf-8' });
+  // The page reads the catalogue straight from its own origin, as it does from the real backend.
+  res.writeHead(200, {
+    'content-type': FILE_TYPES[path.extname(file)] || 'text/plain; charset=utf-8',
+    'access-control-allow-origin': '*',
+  });
   res.end(data);
   return true;
 }

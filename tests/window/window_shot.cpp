@@ -17,6 +17,7 @@
 #include <string>
 
 #include "shell/gtk/test_access.hpp"
+#include "window/direct_backend.hpp"
 #include "window/window_fixture.hpp"
 
 using namespace quorva::testing;
@@ -76,6 +77,10 @@ int main(int argc, char** argv) try {
   gtk_init(nullptr, nullptr);
   HttpsBackend backend;
   RunningApp app = start_app(backend.options());
+  // The web view's own loads of the backend (catalogue, tools, guides) reach
+  // the test server too; the page starts again below to load them.
+  DirectBackend direct(app.view, backend);
+  if (seed.empty()) seed = "{}";
   GtkWindow* window = app.shell->window("main");
 
   gtk_window_unmaximize(window);

@@ -3,16 +3,17 @@
 # which maximizing needs. Usage: with-display.sh COMMAND [ARGS...]
 set -euo pipefail
 
-display=""
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks the first free display itself (its lock file is made atomically)
+# and writes the number to fd 3: tests started at the same time never share one.
+numfile="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
 xvfb=$!
-cleanup() { kill "$wm" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; wait 2>/dev/null || true; }
+wm=""
+cleanup() { [ -n "$wm" ] && kill "$wm" 2>/dev/null; kill "$xvfb" 2>/dev/null; wait 2>/dev/null; rm -f "$numfile"; true; }
 trap cleanup EXIT
+for _ in $(seq 200); do [ -s "$numfile" ] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.05; done
+[ -s "$numfile" ] || { echo "Xvfb did not start" >&2; exit 1; }
+display=":$(head -n 1 "$numfile")"
 export DISPLAY="$display"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 

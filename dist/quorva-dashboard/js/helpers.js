@@ -93,9 +93,9 @@ function stepScale(step) {
 
 function setScale(value) {
   S.scale = value;
-  save();
+  const saved = save();
   applyScale();
-  toast('Schrift ' + Math.round(value * 100) + ' %');
+  if (saved) toast('Schrift ' + Math.round(value * 100) + ' %');
   if (route().page === 'einstellungen') render();
 }
 

@@ -35,14 +35,16 @@ const STMT_CAP = 3000;
 
 /* ---------- CSV reading ---------- */
 
-// Splits CSV text into rows of trimmed cells. A quoted cell may hold the
-// separator, doubled quotes and line breaks; a text whose quotes never close
-// is read line by line instead, so one stray quote cannot swallow the file.
+// Splits CSV text into rows of trimmed cells. A line break ends the row, and
+// within a line a double quote flips quoting wherever it stands ("" inside
+// quotes is one quote). The one exception is a cell that a quote opens and
+// whose closing quote, on a later line, stands right before a separator or a
+// line end, with no separator between the first line break and that quote:
+// that cell keeps its line breaks. So a stray quote costs at most its own row.
 function csvRows(text) {
   text = String(text ?? '');
   if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  const sep = csvSeparator(text);
-  return csvSplit(text, sep, true) || csvSplit(text, sep, false);
+  return csvSplit(text, csvSeparator(text));
 }
 
 // ";" unless the first 30 lines hold more commas than semicolons.
@@ -60,9 +62,8 @@ function csvSeparator(text) {
   return semis >= commas ? ';' : ',';
 }
 
-// Rows with fewer than two cells are dropped. Returns null when quotes are
-// still open at the end and `multiline` is set.
-function csvSplit(text, sep, multiline) {
+// Rows with fewer than two cells are dropped.
+function csvSplit(text, sep) {
   const n = text.length, rows = [];
   let row = [], i = 0;
   let ns = -1, nl = -1, nq = -1;
@@ -74,23 +75,21 @@ function csvSplit(text, sep, multiline) {
     if (nq >= end) {
       cell = text.slice(i, end);
     } else {
-      // Quotes flip the flag wherever they stand; "" inside quotes is one quote.
       cell = '';
-      let inq = false, j = i, from = i;
-      for (; j < n; j++) {
+      let inq = false, flips = 0, j = i, from = i;
+      for (; j < nl; j++) {
         const c = text.charCodeAt(j);
         if (c === 34) {
           cell += text.slice(from, j);
-          if (inq && text.charCodeAt(j + 1) === 34) { cell += '"'; j++; } else inq = !inq;
+          if (inq && text.charCodeAt(j + 1) === 34) { cell += '"'; j++; } else { inq = !inq; flips++; }
           from = j + 1;
-        } else if (c === 10) {
-          if (!inq || !multiline) break;
-          if (text.charCodeAt(j - 1) === 13) { cell += text.slice(from, j - 1); from = j; }
         } else if (!inq && text[j] === sep) break;
       }
-      if (inq && multiline && j >= n) return null;
       cell += text.slice(from, j);
       end = j;
+      // The quote that opened the cell is still open at the line end.
+      const multi = inq && flips === 1 && nq === i && nl < n ? csvMultiLineCell(text, i, sep, nl) : null;
+      if (multi) [cell, end] = multi;
     }
     row.push(cell.trim());
     if (end >= n || text.charCodeAt(end) === 10) {
@@ -100,6 +99,26 @@ function csvSplit(text, sep, multiline) {
     }
     i = end + 1;
   }
+}
+
+// The quoted cell opening at `at` when it runs over the line end `nl` and
+// closes unambiguously (see csvRows): [cell text, index of the separator or
+// line feed after it], or null when the line rule reads it.
+function csvMultiLineCell(text, at, sep, nl) {
+  const n = text.length;
+  let limit = text.indexOf(sep, nl);
+  if (limit < 0) limit = n;
+  for (let j = at + 1; j < limit; j++) {
+    if (text.charCodeAt(j) !== 34) continue;
+    if (text.charCodeAt(j + 1) === 34) { j++; continue; }
+    if (j < nl) return null; // closes on its own line
+    let end = j + 1;
+    if (text.charCodeAt(end) === 13 && text.charCodeAt(end + 1) === 10) end++;
+    const after = text[end];
+    if (end < n && after !== sep && after !== '\n') return null;
+    return [text.slice(at + 1, j).replace(/""/g, '"').replace(/\r\n/g, '\n'), end];
+  }
+  return null;
 }
 
 const PLAIN_NUMBER = /^-?\d+(?:\.\d+)?$/;
@@ -184,6 +203,13 @@ function csvCol(hdr, keys, avoid = [], whole = []) {
 
 /* ---------- statements ---------- */
 
+// What identifies a booking without a transaction id: date, amount, name and
+// purpose. Its ref adds the number of identical rows before it in its file,
+// so the same payment in two overlapping exports is recognised.
+function stmtContent(b) {
+  return b.date + '|' + Number(b.amount).toFixed(2) + '|' + b.name + '|' + b.purpose;
+}
+
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 function parseStatement(text) {
   const rows = csvRows(text);
@@ -206,6 +232,7 @@ function parseStatement(text) {
   if (col.amount < 0) return [];
   const cell = (r, c) => (c >= 0 && r[c] !== undefined ? r[c] : '');
   const out = [];
+  const seen = new Map(); // content -> identical rows so far
   for (let k = 0; h + 1 + k < rows.length; k++) {
     const r = rows[h + 1 + k];
     const amount = csvAmount(cell(r, col.amount));
@@ -222,7 +249,13 @@ function parseStatement(text) {
       if (bal !== null) b.balance = bal;
     }
     const id = cell(r, col.id);
-    b.ref = id || date + '|' + amount.toFixed(2) + '|' + name + '|' + purpose + '|' + k;
+    if (id) {
+      b.ref = id;
+    } else {
+      const content = stmtContent(b), n = seen.get(content) || 0;
+      seen.set(content, n + 1);
+      b.ref = content + '|' + n;
+    }
     out.push(b);
   }
   return out;
@@ -269,12 +302,25 @@ async function importStatement(file, src) {
   if (!parsed.length) { toast('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
   if (!Array.isArray(S.statements)) S.statements = [];
   const known = new Set(S.statements.map((b) => b && b.ref));
+  // Stored bookings of this source by content, however their refs were made.
+  const storedContent = new Map();
+  for (const b of S.statements) {
+    if (!b || b.src !== src) continue;
+    const c = stmtContent(b);
+    storedContent.set(c, (storedContent.get(c) || 0) + 1);
+  }
+  const seen = new Map();
   const open = openInvoices();
   let dup = 0, paid = 0;
   for (const b of parsed) {
+    // A booking without a transaction id is there when the stored bookings
+    // hold more of its content than the rows of this file before it.
+    const c = stmtContent(b), n = seen.get(c) || 0;
+    const byContent = b.ref === c + '|' + n;
+    if (byContent) seen.set(c, n + 1);
     b.ref = src + '|' + b.ref;
     b.src = src;
-    if (known.has(b.ref)) { dup++; continue; }
+    if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
     const hit = b.amount > 0 && open.length ? matchInvoice(b, open) : undefined;
     if (hit) {
       const inv = hit.inv;
@@ -289,7 +335,7 @@ async function importStatement(file, src) {
   }
   S.statements.sort(byDateDesc);
   if (S.statements.length > STMT_CAP) S.statements.length = STMT_CAP;
-  save();
+  if (!save()) { render(); renderNav(); return; }
   sound(paid ? 'money' : 'tap');
   toast(src + ': ' + parsed.length + ' Buchungen gelesen' +
     (dup ? ' · ' + dup + ' schon da' : '') +
@@ -385,7 +431,7 @@ async function importSumUpInvoices(file) {
   const list = parseSumUpInvoices(text);
   if (!list.length) { toast('Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren'); return; }
   S.sumupInvoices = list;
-  save();
+  if (!save()) { render(); return; }
   sound('tap');
   toast(list.length + ' Rechnungen aus SumUp eingelesen');
   render();

@@ -30,7 +30,7 @@ function invDate(s) {
 }
 
 function net(inv) {
-  return ((inv && inv.items) || []).reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0);
+  return (Array.isArray(inv && inv.items) ? inv.items : []).reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0);
 }
 
 // Net plus 19 % VAT to the cent; Math.round sends an exact half up.
@@ -97,12 +97,13 @@ function blankInvoice() {
 }
 
 // Stores a copy, so later typing stays in the editor until the next save.
+// Returns whether it was saved.
 function storeEdit() {
   if (!Array.isArray(S.invoices)) S.invoices = [];
   const copy = structuredClone(EDIT);
   const at = S.invoices.findIndex((inv) => inv && inv.id === copy.id);
   if (at >= 0) S.invoices[at] = copy; else S.invoices.push(copy);
-  save();
+  return save();
 }
 
 /* ---------- view ---------- */
@@ -282,9 +283,11 @@ function delItem(k) {
 
 function saveDraft() {
   if (EDIT.status !== 'paid' && EDIT.status !== 'open') EDIT.status = 'draft';
-  storeEdit();
-  sound('tap');
-  toast('Gespeichert');
+  // A failed save leaves save's own message standing.
+  if (storeEdit()) {
+    sound('tap');
+    toast('Gespeichert');
+  }
   render();
 }
 
@@ -294,9 +297,10 @@ function markPaid(id) {
   inv.status = 'paid';
   inv.paidAt = today();
   if (EDIT && EDIT.id === id) EDIT = structuredClone(inv);
-  save();
-  sound('money');
-  toast('Als bezahlt markiert');
+  if (save()) {
+    sound('money');
+    toast('Als bezahlt markiert');
+  }
   render();
   renderNav();
 }
@@ -326,8 +330,7 @@ function delInvoiceClick(el) {
   const id = EDIT && EDIT.id;
   S.invoices = invoicesAll().filter((inv) => inv.id !== id);
   EDIT = null;
-  save();
-  toast('Gelöscht');
+  if (save()) toast('Gelöscht');
   render();
 }
 
@@ -350,7 +353,8 @@ function invOpenMail(url) { location.href = url; }
 function sendInvoice() {
   if (!EDIT.customer) { toast('Bitte Kunden eintragen'); return; }
   if (EDIT.status !== 'open' && EDIT.status !== 'paid') EDIT.status = 'open';
-  storeEdit();
+  // An invoice that could not be saved is not sent.
+  if (!storeEdit()) { render(); return; }
   sound('success');
   openPDF(EDIT);
   invOpenMail(invMailto(EDIT));
@@ -481,12 +485,18 @@ function invCsvAmount(v) {
 
 function invCsvField(v) { return '"' + String(v ?? '').replace(/"/g, '""') + '"'; }
 
+// A text that a spreadsheet would run as a formula gets a leading apostrophe.
+function invCsvText(v) {
+  const s = String(v ?? '');
+  return /^[=+\-@\t\r]/.test(s) ? "'" + s : s;
+}
+
 function invoicesCSV() {
   const cols = ['Nr', 'Kunde', 'Bereich', 'Datum', 'Fällig', 'Status', 'Netto', 'USt', 'Brutto', 'Bezahlt am'];
   const rows = invoicesAll().map((inv) => {
     const n = net(inv), g = gross(inv);
-    return [inv.number, inv.customer, inv.category, inv.date, inv.due, stat(inv)[1],
-      invCsvAmount(n), invCsvAmount(g - n), invCsvAmount(g), inv.paidAt];
+    return [inv.number, inv.customer, inv.category, inv.date, inv.due, stat(inv)[1]].map(invCsvText)
+      .concat(invCsvAmount(n), invCsvAmount(g - n), invCsvAmount(g), invCsvText(inv.paidAt));
   });
   return '\uFEFF' + [cols, ...rows].map((r) => r.map(invCsvField).join(';')).join('\n');
 }

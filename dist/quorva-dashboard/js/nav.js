@@ -231,20 +231,21 @@ function quickSuggestions() {
   return WEBAPPS.concat(QUICK_EXTRAS).filter(([, url]) => !have.has(url));
 }
 
-// Adds an entry; returns false (and changes nothing) for a blank name or address.
+// Adds an entry; returns false (and changes nothing) for a blank name or
+// address, else whether the list was saved.
 function addQuick(name, url) {
   name = String(name).trim();
   url = String(url).trim();
   if (!name || !url) return false;
   quickList();
   S.quick.push({ id: 'q-' + Date.now().toString(36), name, url: withScheme(url) });
-  save();
-  return true;
+  return save();
 }
 
+// Returns whether the list was saved.
 function removeQuick(id) {
   S.quick = quickList().filter((e) => e.id !== id);
-  save();
+  return save();
 }
 
 // ---- Listeners, installed once --------------------------------------------
@@ -280,8 +281,7 @@ function listenDrag(list, key) {
     DRAG = null;
     if (!S.order || typeof S.order !== 'object') S.order = {};
     S.order[key] = [...list.children].filter((el) => el.dataset.id !== undefined).map((el) => el.dataset.id);
-    save();
-    sound('tap');
+    if (save()) sound('tap');
   });
 }
 
@@ -298,11 +298,15 @@ function submitQuickForm(e) {
   e.preventDefault();
   const form = document.getElementById('qForm');
   const name = document.getElementById('qName').value.trim();
-  if (!addQuick(name, document.getElementById('qUrl').value)) return;
+  const url = document.getElementById('qUrl').value;
+  if (!name || !url.trim()) return;
+  const saved = addQuick(name, url);
   form.reset();
   form.hidden = true;
-  sound('success');
   renderNav();
+  // Not saved: save's message stands.
+  if (!saved) return;
+  sound('success');
   toast(name + ' hinzugefügt');
 }
 
@@ -325,9 +329,9 @@ function listenNav() {
     const del = e.target.closest('[data-qdel]');
     if (!del) return;
     e.preventDefault();
-    removeQuick(del.dataset.qdel);
+    const saved = removeQuick(del.dataset.qdel);
     renderNav();
-    toast('Entfernt');
+    if (saved) toast('Entfernt');
   });
   // A favicon that fails gives way to the name's first character.
   el('quick').addEventListener('error', (e) => {

@@ -58,10 +58,31 @@ function render() {
   const { page, arg } = route();
   const text = searchText();
   let html;
-  if (text) html = pageSuche(text);
-  else if (page === 'tool') html = pageTool(arg);
-  else html = (Object.prototype.hasOwnProperty.call(VIEWS, page) ? VIEWS[page] : VIEWS.heute)();
+  try {
+    if (text) html = pageSuche(text);
+    else if (page === 'tool') html = pageTool(arg);
+    else html = (Object.prototype.hasOwnProperty.call(VIEWS, page) ? VIEWS[page] : VIEWS.heute)();
+  } catch (e) {
+    // One view's fault stays in that view: the frame and the other views go on.
+    console.error(e);
+    html = viewError(e);
+  }
   if (main) main.innerHTML = html;
+}
+
+// Runs one step of the frame (start-up, sidebar); a step that throws is
+// reported on the console and the following steps still run.
+function contained(step) {
+  try {
+    step();
+  } catch (e) {
+    console.error(e);
+  }
+}
+
+function viewError(e) {
+  return '<div class="card empty"><b>Diese Ansicht konnte nicht gezeigt werden.</b>' +
+    '<div>' + esc(e && e.message ? e.message : String(e)) + '</div></div>';
 }
 
 /* Search */
@@ -274,7 +295,7 @@ function spinLogo() {
 
 function onHashChange() {
   render();
-  renderNav();
+  contained(renderNav);
   if (main) main.scrollTop = 0;
 }
 

@@ -73,5 +73,7 @@ function delService(kind, id) {} // click on data-svcdel ("kind:id")
 function delMusic(id) {}         // click on data-musicdel
 function delApp(id) {}           // click on data-appdel
 
+// Stand-in until the launchers' apps view is merged: its head, then the catalogue sections.
+function pageApps() { return head('Deine Programme im Web', '.apps') + catalogSections(); }
 // The news feed's strip for the day overview (empty: no strip).
 function newsStrip() { return ''; }

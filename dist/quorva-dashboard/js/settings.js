@@ -19,6 +19,72 @@ const OUTSIDE_SERVICES = {
   appleMusic: 'https://music.apple.com/',
   grok: 'https://grok.com/',
 };
+// The company's apps, downloads and internal tools as built in; a catalogue
+// loaded from the backend replaces the apps and downloads. Internal tool folders
+// end in "-intern-" + internal_suffix, which keeps them unguessable.
+const CATALOG = {
+  internal_suffix: "q7x2",
+  pro_line: "QUORVA PRO",
+  // [id, name, web path, glyph, icon file]
+  apps: [
+    ["w-kasse","Quorva Kasse","apps/kasse/","euro","kasse.png"],
+    ["w-lager","Quorva Lager","apps/lager/","box","lager.png"],
+    ["w-termine","Quorva Termine","apps/termine/","calendar","termine.png"],
+    ["w-kunden","Quorva Kunden","apps/kunden/","person","kunden.png"],
+    ["w-zeit","Quorva Zeit","apps/zeit/","clock","zeit.png"],
+    ["w-notizen","Quorva Notizen","apps/notizen/","pen","notizen.png"],
+    ["w-fotos","Quorva Fotos","apps/fotos/","camera","fotos.png"],
+    ["w-belege","Quorva Belege","apps/belege/","doc","belege.png"],
+    ["w-team","Quorva Team","apps/team/","chat","team.png"],
+    ["w-touren","Quorva Touren","apps/touren/","car","touren.png"],
+    ["w-scan","Quorva Scan","apps/scan/","spark","scan.png"],
+    ["w-tresor","Quorva Tresor","apps/tresor/","lock","tresor.png"],
+    ["w-karte","Quorva Karte","apps/karte/","pin","karte.png"],
+    ["w-radio","Quorva Radio","apps/radio/","play","radio.png"],
+    ["w-studio","Quorva Studio","","grid","studio.png"],
+  ],
+  // [id, name, kind, text, file]
+  downloads: [
+    ["plug-farben","Farbprofile","PLUG-IN","Abgestimmte Farbprofile für Quorva Studio.","Quorva Farbprofile.zip"],
+    ["plug-export","Export-Paket","PLUG-IN","Exportiert Projekte als PDF und als Bildserie.","Quorva Export-Paket.zip"],
+    ["preset-licht","Licht-Presets","PRESET","Zwanzig Looks für Innen- und Außenaufnahmen.","Quorva Licht-Presets.zip"],
+    ["preset-text","Text-Vorlagen","PRESET","Angebote, Rechnungstexte und Mails zum Anpassen.","Quorva Text-Vorlagen.zip"],
+  ],
+  // Icons drawn for apps that only the catalogue names.
+  catalogue_icons: ["atelier.png","planer.png","archiv.png","analyse.png","shop.png","druck.png","mobil.png"],
+  // [id, label, folder, glyph, internal]
+  tools: [
+    ["lager","Lagerbestand","tools/lagerbestand","box",true],
+    ["auftraege","Aufträge","tools/auftraege/","bag",false],
+    ["kalender","Kalender","tools/kalender/#woche","calendar",false],
+    ["preise","Preisrechner","tools/preise/","euro",false],
+    ["angebote","Angebote","tools/angebote/","doc",false],
+    ["kartei","Kundenkartei","tools/kundenkartei","person",true],
+    ["fahrten","Fahrtenbuch","tools/fahrten/","car",false],
+    ["zeiten","Zeiterfassung","tools/zeiten","clock",true],
+    ["etiketten","Etiketten","tools/etiketten/","pen",false],
+    ["fotoablage","Fotoablage","tools/fotoablage/","camera",false],
+    ["statistik","Statistik","tools/statistik","chart",true],
+    ["bewertungen","Bewertungen","tools/bewertungen/","thumb",false],
+    ["beitraege","Beiträge","tools/beitraege/","share",false],
+    ["zugaenge","Zugänge","tools/zugaenge","lock",true],
+    ["sicherung","Sicherung","tools/sicherung","shield",true],
+    ["einsatzkarte","Einsatzkarte","tools/einsatzkarte/","pin",false],
+    ["ideen","Ideen","tools/ideen/","spark",false],
+  ],
+};
+// The jobs calendar: its published feed (webcal address with the calendar
+// service's access token), the contact person's mobile number (international
+// digits without "+") and as shown, the chat service's click-to-chat address,
+// the calendar web app and the e-mail that closes an announcement.
+const JOBS_CALENDAR = {
+  webcal: 'webcal://p63-caldav.icloud.com/published/2/MTk3NzQ2ODExOTc3NDY4MZ3vJ8cT0uQm2xJtYw7nVnKpHqLrBfA1sDe5gZ8iXyCo',
+  tamsel: '4915112345678',
+  tamsel_shown: '0151 12345678',
+  chat: 'https://wa.me',
+  calendar_web: 'https://www.icloud.com/calendar',
+  contact_email: 'jobs@velmora.de',
+};
 // The payment service's invoice page, linked from the day overview and the finances view.
 const FINANZEN = { sumupInvoices: 'https://me.sumup.com/invoices' };
 // Web apps behind the day overview's communication buttons.

@@ -26,15 +26,24 @@ function setupWelcome() {
   setTimeout(hide, WELCOME_HIDE_MS);
 }
 
+// The notice of an unreadable stored state, once the welcome overlay is gone.
+function showLoadNotice() {
+  if (!LOAD_NOTICE) return;
+  const notice = LOAD_NOTICE;
+  LOAD_NOTICE = '';
+  setTimeout(() => toast(notice), document.getElementById('welcome') ? WELCOME_HIDE_MS : 0);
+}
+
 function start() {
-  setupWelcome();
-  applyScale();
-  renderNav();
-  applyFolds();
+  contained(setupWelcome);
+  contained(applyScale);
+  contained(renderNav);
+  contained(applyFolds);
   render();
-  loadJobs();
-  loadNews();
-  loadCatalog();
+  contained(showLoadNotice);
+  contained(loadJobs);
+  contained(loadNews);
+  contained(loadCatalog);
   setInterval(loadCatalog, 30 * 60 * 1000);
   setInterval(loadJobs, 5 * 60 * 1000);
   setInterval(loadNews, 30 * 60 * 1000);

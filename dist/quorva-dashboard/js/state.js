@@ -58,8 +58,80 @@ function completeRecord(defaults, stored) {
   return out;
 }
 
-// A deep copy of DEF overlaid with the top-level keys of `stored`; used for
-// loading and for restoring a backup.
+// A text field as stored: texts stay, numbers become their text, anything
+// else is empty.
+function textField(v) {
+  if (typeof v === 'string') return v;
+  return typeof v === 'number' && Number.isFinite(v) ? String(v) : '';
+}
+
+// A number field: numbers and numeric texts, else `fallback`.
+function numberField(v, fallback) {
+  const n = typeof v === 'number' ? v : typeof v === 'string' && v.trim() ? Number(v) : NaN;
+  return Number.isFinite(n) ? n : fallback;
+}
+
+function newRecordId() {
+  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+const INVOICE_TEXTS = ['number', 'customer', 'email', 'date', 'due', 'category', 'note'];
+
+// Invoices as the invoice code needs them: records with a unique id, text
+// fields and a list of items with numeric quantity and price. What can be
+// repaired is repaired in place (so the keys keep their order); entries that
+// are no records are dropped.
+function checkedInvoices(list) {
+  const ids = new Set();
+  return list.filter((inv) => kindOf(inv) === 'record').map((inv) => {
+    if (typeof inv.id !== 'string' || !inv.id || ids.has(inv.id)) inv.id = newRecordId();
+    ids.add(inv.id);
+    for (const k of INVOICE_TEXTS) inv[k] = textField(inv[k]);
+    inv.items = (Array.isArray(inv.items) ? inv.items : []).filter((it) => kindOf(it) === 'record').map((it) => {
+      it.desc = textField(it.desc);
+      it.qty = numberField(it.qty, 0);
+      it.price = numberField(it.price, 0);
+      return it;
+    });
+    if (typeof inv.status !== 'string') inv.status = 'draft';
+    if ('paidAt' in inv && typeof inv.paidAt !== 'string') delete inv.paidAt;
+    return inv;
+  });
+}
+
+// Bookings: a booking without a usable amount is dropped; text fields are
+// made texts, and optional numbers or texts that cannot be used go.
+function checkedBookings(list) {
+  return list.filter((b) => kindOf(b) === 'record' && numberField(b.amount, 0) !== 0).map((b) => {
+    b.amount = numberField(b.amount, 0);
+    for (const k of ['date', 'name', 'purpose', 'ref', 'src']) b[k] = textField(b[k]);
+    if ('balance' in b) {
+      const bal = numberField(b.balance, null);
+      if (bal === null) delete b.balance; else b.balance = bal;
+    }
+    if ('matched' in b && typeof b.matched !== 'string') delete b.matched;
+    return b;
+  });
+}
+
+// Payment-service invoices: a row without a usable amount is dropped.
+function checkedServiceInvoices(list) {
+  return list.filter((i) => kindOf(i) === 'record' && numberField(i.amount, null) !== null).map((i) => {
+    i.amount = numberField(i.amount, 0);
+    for (const k of ['number', 'customer', 'date', 'due', 'status']) i[k] = textField(i[k]);
+    return i;
+  });
+}
+
+// The font scale: 0.8 to 1.6 in tenths.
+function checkedScale(v) {
+  return Math.min(1.6, Math.max(0.8, Math.round(v * 10) / 10));
+}
+
+// A deep copy of DEF overlaid with the top-level keys of `stored`, each
+// invoice and booking checked field by field; used for loading and for
+// restoring a backup.
 function stateFrom(stored) {
   const state = structuredClone(DEF);
   if (kindOf(stored) === 'record') {
@@ -71,24 +143,69 @@ function stateFrom(stored) {
   }
   state.profile = completeRecord(DEF.profile, state.profile);
   state.company = completeRecord(DEF.company, state.company);
+  state.scale = checkedScale(state.scale);
+  state.invoices = checkedInvoices(state.invoices);
+  if (Array.isArray(state.statements)) state.statements = checkedBookings(state.statements);
+  if (Array.isArray(state.sumupInvoices)) state.sumupInvoices = checkedServiceInvoices(state.sumupInvoices);
   return state;
 }
 
+// A stored text that cannot be read as the state is kept under a key of its
+// own before anything overwrites it. Should that copy not fit, save retries
+// it and writes nothing under KEY until it succeeds.
+const UNREADABLE_KEY = KEY + '.unreadable';
+let unreadableText = null;
+// Told to the user once, after start-up.
+let LOAD_NOTICE = '';
+
+// Writes the copy, under a fresh name when an earlier copy of another text is
+// already kept. Throws when storage refuses it.
+function keepUnreadable(text) {
+  let key = UNREADABLE_KEY;
+  const earlier = localStorage.getItem(key);
+  if (earlier !== null && earlier !== text) key += '.' + Date.now();
+  localStorage.setItem(key, text);
+}
+
 function loadState() {
+  let text;
   try {
-    return stateFrom(JSON.parse(localStorage.getItem(KEY) || '{}'));
+    text = localStorage.getItem(KEY);
   } catch (e) {
-    // Unreadable: start from the defaults; the next save overwrites the text.
-    return structuredClone(DEF);
+    return structuredClone(DEF); // storage refused: nothing to keep
   }
+  if (!text) return stateFrom({});
+  let stored;
+  try {
+    stored = JSON.parse(text);
+  } catch (e) {
+    stored = undefined;
+  }
+  if (kindOf(stored) === 'record') return stateFrom(stored);
+  try {
+    keepUnreadable(text);
+    LOAD_NOTICE = 'Gespeicherte Daten konnten nicht gelesen werden – eine Kopie wurde aufbewahrt';
+  } catch (e) {
+    unreadableText = text;
+    LOAD_NOTICE = 'Gespeicherte Daten konnten nicht gelesen werden – sie bleiben unverändert aufbewahrt';
+  }
+  return structuredClone(DEF);
 }
 
 let S = loadState();
 
+// Writes S whole. Returns whether it was written, so that an action shows its
+// own success message only then; on failure the message below stays standing.
 function save() {
   try {
+    if (unreadableText !== null) {
+      keepUnreadable(unreadableText);
+      unreadableText = null;
+    }
     localStorage.setItem(KEY, JSON.stringify(S));
+    return true;
   } catch (e) {
     toast('Speichern im Browser nicht möglich');
+    return false;
   }
 }

@@ -1,5 +1,6 @@
 #include "shell/gtk/test_access.hpp"
 
+#include <memory>
 #include <optional>
 
 namespace quorva::shell::gtk {
@@ -19,13 +20,17 @@ Result<std::string> evaluate(WebKitWebView* view, const std::string& body, std::
     bool finished = false;
     std::optional<std::string> json;
     std::string error;
-  } outcome;
+  };
+  // Shared with the callback: an answer that comes after the timeout must
+  // still find its outcome alive, not this function's finished stack frame.
+  auto outcome = std::make_shared<Outcome>();
   // The body runs as an async function, so it can await; the result comes back as JSON text.
   const std::string script = "return JSON.stringify(await (async () => {" + body + "})());";
   webkit_web_view_call_async_javascript_function(
       view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Outcome*>(data);
+        const std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome* out = held->get();
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (value) {
@@ -43,10 +48,10 @@ Result<std::string> evaluate(WebKitWebView* view, const std::string& body, std::
         }
         out->finished = true;
       },
-      &outcome);
-  if (!spin_until([&] { return outcome.finished; }, timeout)) return make_error("evaluation timed out");
-  if (outcome.json) return *outcome.json;
-  return make_error(outcome.error);
+      new std::shared_ptr<Outcome>(outcome));
+  if (!spin_until([&] { return outcome->finished; }, timeout)) return make_error("evaluation timed out");
+  if (outcome->json) return *outcome->json;
+  return make_error(outcome->error);
 }
 
 }  // namespace quorva::shell::gtk

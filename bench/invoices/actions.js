@@ -1,0 +1,95 @@
+/* Page side of the invoice benchmark: a book of N invoices and the timed
+   actions of the invoices view. Each action is timed from the click to the
+   first frame after it (the redraw laid out and painted). */
+(() => {
+  const YEAR = new Date().getFullYear();
+  const CUSTOMERS = ['Müller & Söhne', 'Atelier Nord', 'Kranich Events', 'Lindgren Studio', 'Hafen 7 GmbH'];
+
+  // n invoices over the last years: mostly paid, some open (a few overdue), some drafts.
+  function book(n) {
+    const out = [];
+    for (let i = 0; i < n; i++) {
+      const year = YEAR - Math.floor(i / 400);
+      const month = String(1 + (i % 12)).padStart(2, '0');
+      const day = String(1 + (i % 28)).padStart(2, '0');
+      const status = i % 10 === 0 ? 'draft' : i % 7 === 0 ? 'open' : 'paid';
+      const date = `${year}-${month}-${day}`;
+      out.push({
+        id: 'bench-' + i, number: `RE-${year}-${String(i + 1).padStart(4, '0')}`,
+        customer: CUSTOMERS[i % CUSTOMERS.length], email: 'kunde@beispiel.de', date, due: date,
+        category: 'Videoproduktion', status, note: 'Danke.',
+        items: [{ desc: 'Drehtag', qty: 1 + (i % 3), price: 450 }, { desc: 'Schnitt', qty: 2, price: 95.5 }],
+        ...(status === 'paid' ? { paidAt: date } : {}),
+      });
+    }
+    return out;
+  }
+
+  const frame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  const el = (sel) => {
+    const found = document.querySelector(sel);
+    if (!found) throw new Error('missing ' + sel);
+    return found;
+  };
+  async function timed(act) {
+    await frame();
+    const t0 = performance.now();
+    act();
+    void document.body.offsetHeight;
+    await frame();
+    return performance.now() - t0;
+  }
+  // Opens an invoice of that status, adding one first when the book has none
+  // (so the actions also run on an empty book).
+  let extra = 0;
+  function openRow(status) {
+    if (!document.querySelector(`tr[data-edit]:has(.pill.${status})`)) {
+      const inv = book(1)[0];
+      Object.assign(inv, { id: 'bench-extra-' + extra++, status, due: '2999-01-01' });
+      if (status !== 'paid') delete inv.paidAt;
+      S.invoices.push(inv);
+      save();
+      render();
+    }
+    el(`tr[data-edit]:has(.pill.${status})`).click();
+  }
+
+  // Each: a set-up (untimed) and the timed click.
+  const ACTIONS = {
+    'new invoice': [() => {}, () => el('[data-act="newInvoice"]').click()],
+    'save draft': [() => {
+      el('[data-act="newInvoice"]').click();
+      const f = el('[data-f="customer"]');
+      f.value = 'Bench Kunde';
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+    }, () => el('[data-act="saveDraft"]').click()],
+    'mark paid': [() => openRow('open'), () => el('[data-act="markPaid"]').click()],
+    'duplicate': [() => openRow('paid'), () => el('[data-act="dup"]').click()],
+    'delete': [() => { openRow('draft'); el('[data-act="del"]').click(); }, () => el('[data-act="del"]').click()],
+    'switch filter': [() => {}, () => {
+      const on = document.querySelector('[data-filter].on');
+      el(`[data-filter="${on && on.dataset.filter === 'alle' ? 'bezahlt' : 'alle'}"]`).click();
+    }],
+    'open invoice': [() => {}, () => el('tr[data-edit]:nth-child(7)').click()],
+  };
+
+  window.__invoiceBench = {
+    book,
+    names: Object.keys(ACTIONS),
+    async run(name) {
+      const [setup, act] = ACTIONS[name];
+      setup();
+      await frame();
+      return timed(act);
+    },
+    // A mix of everyday actions that keeps the book's size about even.
+    async churn(count) {
+      const cycle = ['open invoice', 'switch filter', 'save draft', 'delete', 'duplicate', 'new invoice', 'mark paid'];
+      for (let i = 0; i < count; i++) {
+        const name = cycle[i % cycle.length];
+        try { await this.run(name); } catch { /* nothing of that kind left to act on */ }
+      }
+      return true;
+    },
+  };
+})();

@@ -1,0 +1,224 @@
+// Invoice actions in the program's own engine (WebKitGTK, hardware
+// acceleration off as in the program), for one or more builds of the page
+// served over HTTP (bench/invoices/run.sh serves today's and a baseline).
+//
+//   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7]
+//   invoice_actions_bench memory URL --invoices N --actions K --state-out FILE
+//   invoice_actions_bench memory URL --state-in FILE
+//
+// time: the median milliseconds of each action per book size and page.
+// memory: total PSS (this process and the web view's processes) after K
+// actions on a book of N invoices, or at a fresh start holding FILE's state.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/gtk/test_access.hpp"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using quorva::shell::gtk::evaluate;
+using quorva::shell::gtk::spin_until;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+json run(WebKitWebView* view, const std::string& body) {
+  auto result = evaluate(view, body, std::chrono::minutes(10));
+  if (!result) throw std::runtime_error("page script failed: " + result.error());
+  return json::parse(result.value());
+}
+
+// One window of 1440 x 900 with a web view of its own storage.
+struct Page {
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+
+  explicit Page(const std::string& url) {
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
+    g_object_unref(context);
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1440, 900);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    gtk_widget_show_all(window);
+    webkit_web_view_load_uri(view, url.c_str());
+    wait_loaded();
+  }
+  ~Page() { gtk_widget_destroy(window); }
+
+  void wait_loaded() {
+    const bool ok = spin_until(
+        [&] {
+          auto r = evaluate(view,
+                            "return !window.__benchOld && document.readyState === 'complete' &&"
+                            " typeof render === 'function';",
+                            std::chrono::seconds(2));
+          return r && r.value() == "true";
+        },
+        std::chrono::seconds(60));
+    if (!ok) throw std::runtime_error("the page did not load");
+  }
+
+  // Starts the page again from a state holding `invoices` (a JS expression).
+  void start_with(const std::string& invoices_expr, const std::string& actions_js) {
+    run(view, actions_js + "; localStorage.setItem('quorva-dashboard.v1', JSON.stringify({invoices: " + invoices_expr +
+                  ", sounds: false})); window.__benchOld = 1; return true;");
+    webkit_web_view_reload(view);
+    wait_loaded();
+    run(view, actions_js +
+                  "; document.getElementById('welcome')?.remove(); location.hash = '#rechnungen';"
+                  "await new Promise(r => requestAnimationFrame(() => setTimeout(r, 0))); return true;");
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// PSS in KiB of `pid` and every process below it.
+long pss_tree_kib(pid_t root) {
+  std::map<pid_t, pid_t> parent;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream stat(read_file(entry.path() / "stat"));
+    std::string text = stat.str();
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    char state;
+    pid_t ppid;
+    rest >> state >> ppid;
+    parent[std::stoi(name)] = ppid;
+  }
+  long total = 0;
+  for (const auto& [pid, _] : parent) {
+    for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
+      if (p != root) continue;
+      std::istringstream rollup(read_file("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+      for (std::string line; std::getline(rollup, line);)
+        if (line.rfind("Pss:", 0) == 0) total += std::stol(line.substr(4));
+      break;
+    }
+  }
+  return total;
+}
+
+std::vector<int> parse_sizes(const std::string& text) {
+  std::vector<int> sizes;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) sizes.push_back(std::stoi(part));
+  return sizes;
+}
+
+int time_mode(const std::vector<std::pair<std::string, std::string>>& pages, const std::vector<int>& sizes, int reps,
+              const std::string& actions_js) {
+  // results[page][action][size] = median ms
+  std::map<std::string, std::map<std::string, std::map<int, double>>> results;
+  std::vector<std::string> names;
+  for (const auto& [name, url] : pages) {
+    for (int size : sizes) {
+      Page page(url);
+      page.start_with("__invoiceBench.book(" + std::to_string(size) + ")", actions_js);
+      names = run(page.view, "return __invoiceBench.names;").get<std::vector<std::string>>();
+      for (const auto& action : names) {
+        std::vector<double> samples;
+        for (int i = 0; i < reps; ++i)
+          samples.push_back(run(page.view, "return await __invoiceBench.run(" + json(action).dump() + ");").get<double>());
+        results[name][action][size] = median(samples);
+        std::fprintf(stderr, "%s %d %s %.1f ms\n", name.c_str(), size, action.c_str(), median(samples));
+      }
+    }
+  }
+  std::printf("median ms per action (reps %d); in brackets: times the smallest book\n", reps);
+  std::printf("%-14s %-10s", "action", "page");
+  for (int size : sizes) std::printf(" %16d", size);
+  std::printf("\n");
+  for (const auto& action : names) {
+    for (const auto& [name, _] : pages) {
+      std::printf("%-14s %-10s", action.c_str(), name.c_str());
+      const double base = results[name][action][sizes.front()];
+      for (int size : sizes) {
+        const double ms = results[name][action][size];
+        std::printf(" %8.1f (%4.1fx)", ms, base > 0 ? ms / base : 0);
+      }
+      std::printf("\n");
+    }
+  }
+  return 0;
+}
+
+int memory_mode(const std::string& url, int invoices, int actions, const std::string& state_in,
+                const std::string& state_out, const std::string& actions_js) {
+  Page page(url);
+  if (!state_in.empty()) {
+    page.start_with(read_file(state_in), actions_js);
+  } else {
+    page.start_with("__invoiceBench.book(" + std::to_string(invoices) + ")", actions_js);
+    run(page.view, "return await __invoiceBench.churn(" + std::to_string(actions) + ");");
+    std::ofstream(state_out) << run(page.view, "return JSON.stringify(S.invoices);").get<std::string>();
+  }
+  // Let the engine collect what is no longer reachable, then read the memory.
+    run(page.view, "await new Promise(r => setTimeout(r, 1500)); return true;");
+  std::printf("%ld\n", pss_tree_kib(getpid()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) try {
+  if (argc < 3) {
+    std::cerr << "usage: see the head of invoice_actions_bench.cpp\n";
+    return 2;
+  }
+  gtk_init(nullptr, nullptr);
+  const fs::path here = fs::path(__FILE__).parent_path();
+  const std::string actions_js = read_file(here / "actions.js");
+  const std::string mode = argv[1];
+  std::vector<std::pair<std::string, std::string>> pages;
+  std::vector<int> sizes = {10, 2000, 5000};
+  int reps = 7, invoices = 500, actions = 500;
+  std::string state_in, state_out = "state.json", url;
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : throw std::runtime_error(arg + " needs a value"); };
+    if (arg == "--sizes") sizes = parse_sizes(next());
+    else if (arg == "--reps") reps = std::stoi(next());
+    else if (arg == "--invoices") invoices = std::stoi(next());
+    else if (arg == "--actions") actions = std::stoi(next());
+    else if (arg == "--state-in") state_in = next();
+    else if (arg == "--state-out") state_out = next();
+    else if (const auto eq = arg.find('='); eq != std::string::npos) pages.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
+    else url = arg;
+  }
+  if (mode == "time") return time_mode(pages, sizes, reps, actions_js);
+  if (mode == "memory") return memory_mode(url, invoices, actions, state_in, state_out, actions_js);
+  std::cerr << "unknown mode " << mode << "\n";
+  return 2;
+} catch (const std::exception& e) {
+  std::cerr << "invoice_actions_bench: " << e.what() << "\n";
+  return 1;
+}

@@ -1,0 +1,12 @@
+#!/usr/bin/env node
+// Serves each folder given on the command line on its own 127.0.0.1 port and
+// prints one line of origins; ends when standard input closes.
+'use strict';
+const { serve } = require('../../tests/browser/harness.js');
+
+(async () => {
+  const servers = await Promise.all(process.argv.slice(2).map((root) => serve({ root })));
+  process.stdout.write(servers.map((s) => s.origin).join(' ') + '\n');
+  process.stdin.on('end', () => process.exit(0));
+  process.stdin.resume();
+})();

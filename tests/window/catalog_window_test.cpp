@@ -1,0 +1,163 @@
+// The company app catalogue, the tool frame and the guide overlay in the real
+// window, with the backend's documents from the local HTTPS test server
+// (tests/support/backend-files) under the production host.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "shell/gtk/test_access.hpp"
+#include "window/direct_backend.hpp"
+#include "window/window_fixture.hpp"
+
+using nlohmann::json;
+using namespace quorva::testing;
+namespace gtkshell = quorva::shell::gtk;
+
+namespace {
+
+// Status of every finished load of the web view whose address contains `part`.
+struct LoadLog {
+  std::mutex lock;
+  std::vector<std::pair<std::string, unsigned>> done;
+
+  static void on_finished(WebKitWebResource* resource, gpointer data) {
+    auto* log = static_cast<LoadLog*>(data);
+    WebKitURIResponse* response = webkit_web_resource_get_response(resource);
+    std::lock_guard<std::mutex> hold(log->lock);
+    log->done.emplace_back(webkit_web_resource_get_uri(resource),
+                           response ? webkit_uri_response_get_status_code(response) : 0u);
+  }
+  static void on_started(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest*, gpointer data) {
+    g_signal_connect(resource, "finished", G_CALLBACK(on_finished), data);
+  }
+  unsigned status_of(const std::string& part) {
+    std::lock_guard<std::mutex> hold(lock);
+    for (const auto& [uri, status] : done)
+      if (uri.find(part) != std::string::npos) return status;
+    return 0;
+  }
+};
+
+class CatalogWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend_ = new HttpsBackend();
+    app_ = new RunningApp(start_app(backend_->options()));
+    direct_ = new DirectBackend(app_->view, *backend_);
+    g_signal_connect(app_->view, "resource-load-started", G_CALLBACK(LoadLog::on_started), &loads_);
+    // Start again, now that the backend's own documents are reachable.
+    page("window.__before = 1; setTimeout(() => location.reload(), 0); return true;");
+    ASSERT_TRUE(wait_for("return !window.__before && document.readyState === 'complete';"));
+    page("const w = document.getElementById('welcome'); if (w) w.remove(); return true;");
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    delete backend_;
+    // direct_ stays: its tunnels may still be draining on their threads.
+  }
+  static json page(const std::string& body) { return eval(*app_, body); }
+
+  // Spins until the page expression `body` returns true.
+  static bool wait_for(const std::string& body, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    return gtkshell::spin_until(
+        [&] {
+          auto r = gtkshell::evaluate(app_->view, body, std::chrono::seconds(5));
+          return r && r.value() == "true";
+        },
+        limit);
+  }
+
+  static bool opened(const std::string& url) {
+    const auto& urls = opened_urls();
+    return std::find(urls.begin(), urls.end(), url) != urls.end();
+  }
+
+  static HttpsBackend* backend_;
+  static RunningApp* app_;
+  static DirectBackend* direct_;
+  static LoadLog loads_;
+};
+HttpsBackend* CatalogWindow::backend_ = nullptr;
+RunningApp* CatalogWindow::app_ = nullptr;
+DirectBackend* CatalogWindow::direct_ = nullptr;
+LoadLog CatalogWindow::loads_;
+
+const std::string kLH = "https://lagerhain.brenvik.de/";
+
+TEST_F(CatalogWindow, LoadsTheCatalogueFromTheBackendIntoTheSidebarAndTheAppsView) {
+  ASSERT_TRUE(wait_for("return WEBQUORVAS.some((r) => r[0] === 'w-atelier');")) << "catalogue not applied";
+  const json r = page(R"(
+      location.hash = '#apps';
+      await new Promise((done) => setTimeout(done, 0));
+      return {
+        pro: [...document.querySelectorAll('#masterapps a')].map((a) => a.getAttribute('href')),
+        macOnly: document.querySelector('#webapps a[title="Nur als macOS-App: herunterladen"]').getAttribute('href'),
+        downloads: [...document.querySelectorAll('#webapps a[title^="Herunterladen: "]')].map((a) => a.getAttribute('href')),
+        tiles: document.querySelectorAll('#main .tiles .tile').length,
+        cached: JSON.parse(localStorage.getItem('quorva-catalog')).apps.length,
+      };)");
+  EXPECT_EQ(r["pro"], json({"#tool/w-atelier", "#tool/w-planer"}));
+  EXPECT_EQ(r["macOnly"], kLH + "downloads/mac/Quorva%20Studio.zip");
+  EXPECT_EQ(r["downloads"][0], kLH + "downloads/plugins/Quorva%20Farbprofile.zip");
+  EXPECT_EQ(r["tiles"], 7);
+  EXPECT_EQ(r["cached"], 7);
+}
+
+TEST_F(CatalogWindow, ShowsAToolFromTheBackendThatReachesNoHostCommandAndReloadsItsFirstAddress) {
+  opened_urls().clear();
+  page("window.__frames = []; addEventListener('message', (e) => __frames.push(e.data));"
+       "location.hash = '#tool/lager'; return true;");
+  ASSERT_TRUE(wait_for("return __frames.some((m) => m.calls);")) << page("return __frames;").dump();
+  const json report = page("return __frames.find((m) => m.calls);");
+  EXPECT_EQ(report["from"], "/tools/lagerbestand-intern-q7x2/");
+  EXPECT_EQ(report["bridge"], "undefined");
+  EXPECT_EQ(report["calls"][0]["err"], "Command lh_fetch not allowed by ACL");
+  EXPECT_EQ(report["calls"][1]["err"], "Command plugin:opener|open_url not allowed by ACL");
+  EXPECT_EQ(page("return document.getElementById('crumb').textContent;"), "/ Lagerbestand");
+
+  // A link to an outside address inside the tool still goes to the system browser.
+  page("document.getElementById('toolFrame').contentWindow.postMessage('click-aussen', '*'); return true;");
+  EXPECT_TRUE(gtkshell::spin_until([] { return opened("https://example.org/lieferant"); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(opened("https://example.org/probe"));
+  EXPECT_EQ(page("return location.pathname + location.hash;"), "/quorva-dashboard/index.html#tool/lager");
+
+  // Navigate inside the frame, then reload: back at the address it was drawn with.
+  page("__frames.length = 0; document.getElementById('toolFrame').contentWindow.location = " +
+       json(kLH + "tools/lagerbestand-intern-q7x2/zwei.html").dump() + "; return true;");
+  ASSERT_TRUE(wait_for("return __frames.some((m) => m.from.endsWith('/zwei.html'));"));
+  page("__frames.length = 0; document.querySelector('[data-act=reloadTool]').click(); return true;");
+  ASSERT_TRUE(wait_for("return __frames.some((m) => m.from === '/tools/lagerbestand-intern-q7x2/');"));
+}
+
+TEST_F(CatalogWindow, OpensTheWebEditionOfACompanyApp) {
+  page("window.__frames = []; addEventListener('message', (e) => __frames.push(e.data));"
+       "location.hash = '#tool/w-kasse'; return true;");
+  ASSERT_TRUE(wait_for("return __frames.some((m) => m.from === '/apps/kasse/');"));
+  EXPECT_EQ(page("return document.querySelector('#main .eyebrow').textContent;"), "Quorva Web Apps · Web-Edition");
+}
+
+TEST_F(CatalogWindow, OpensTheGuideInTheOverlayOnlyAndClosesItWithEscape) {
+  ASSERT_TRUE(wait_for("return WEBQUORVAS.some((r) => r[0] === 'w-kasse' && r[5] === '2.4.1');"));
+  page("location.hash = '#apps'; return true;");
+  ASSERT_TRUE(wait_for("return !!document.querySelector('[data-guide=\"w-kasse\"]');"));
+  opened_urls().clear();
+  page("document.querySelector('[data-guide=\"w-kasse\"]').click(); return true;");
+  const std::string guide = kLH + "downloads/Quorva%20Kasse%20-%20Anleitung.pdf";
+  ASSERT_TRUE(wait_for("return !!document.querySelector('.ov iframe.guide');"));
+  EXPECT_EQ(page("return document.querySelector('.ov iframe.guide').src;"), guide + "#view=FitH");
+  EXPECT_TRUE(gtkshell::spin_until([&] { return loads_.status_of("Anleitung.pdf") != 0; }, std::chrono::seconds(15)));
+  EXPECT_EQ(loads_.status_of("Anleitung.pdf"), 200u);
+
+  // The overlay's own "new tab" link does reach the browser; by then a second
+  // opening by the guide link would have arrived first.
+  page("document.querySelector('.ov .bar a.btn').click(); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([&] { return opened(guide); }, std::chrono::seconds(10)));
+  EXPECT_EQ(opened_urls(), std::vector<std::string>{guide});
+  EXPECT_EQ(page("return location.pathname;"), "/quorva-dashboard/index.html");
+
+  page("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })); return true;");
+  EXPECT_EQ(page("return document.querySelectorAll('.ov').length;"), 0);
+}
+
+}  // namespace
