@@ -61,10 +61,10 @@ test('in January the previous-month card shows December of the year before', asy
 test('next jobs: the first three not taken, with day, time and place; hints while loading and without jobs', async () => {
   const { page, close } = await openHeute({ now: '2025-06-15T09:00:00+02:00' });
   const rows = () => page.$$eval('#main .heutegrid .card:first-child .row', (rs) => rs.map((r) => r.innerText.replace(/\s+/g, ' ').trim()));
+  // The start-up load of the jobs ends first (the test server has no calendar).
+  await page.waitForFunction(() => JOBS_STATE === 'fail');
   await page.evaluate(() => {
-    // The jobs calendar's list and its rule for taken jobs, as that view provides them.
-    window.jTaken = (j) => String(j.notes || '').includes('[BESETZT]') || /besetzt/i.test(j.title);
-    window.JOBS = [
+    JOBS = [
       { title: 'Dreh <Imagefilm>', location: 'Berlin', start: new Date('2025-06-16T07:30:00Z'), allDay: false, notes: '' },
       { title: 'Schnitt', location: '', start: new Date('2025-06-17T00:00:00+02:00'), allDay: true, notes: '[BESETZT]' },
       { title: 'Messe', location: '', start: new Date('2025-06-18T00:00:00+02:00'), allDay: true, notes: '' },
@@ -82,9 +82,9 @@ test('next jobs: the first three not taken, with day, time and place; hints whil
   const card = page.locator('#main .heutegrid .card').first();
   assert.equal(await card.locator('.ch a[href="#jobs"]').textContent(), 'Alle');
 
-  await page.evaluate(() => { window.JOBS = null; window.JOBS_STATE = 'loading'; render(); });
+  await page.evaluate(() => { JOBS = null; JOBS_STATE = 'loading'; render(); });
   assert.equal(await card.locator('.finhint').textContent(), 'Lade Jobs …');
-  await page.evaluate(() => { window.JOBS_STATE = 'fail'; render(); });
+  await page.evaluate(() => { JOBS_STATE = 'fail'; render(); });
   assert.equal(await card.locator('.finhint').textContent(), 'Gerade keine offenen Jobs.');
   await close();
 });
