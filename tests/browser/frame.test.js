@@ -28,7 +28,8 @@ test('at 900 px the sidebar is a strip of the main pages; at 901 px the two colu
 });
 
 test('text sizes follow --scale, except the fixed small ones', async () => {
-  const page = await open({ keepWelcome: true, storage: { [STATE_KEY]: JSON.stringify({ scale: 1.5 }) } });
+  // The clock stands still, so the welcome overlay stays while its sizes are read.
+  const page = await open({ keepWelcome: true, now: '2025-06-15T10:00:00Z', storage: { [STATE_KEY]: JSON.stringify({ scale: 1.5 }) } });
   const size = (sel) => page.$eval(sel, (el) => parseFloat(getComputedStyle(el).fontSize));
   const cases = [
     ['body', 13 * 1.5], ['.name', 9 * 1.5], ['.crumb', 11 * 1.5], ['#q', 11.5 * 1.5], ['#meName', 11.5 * 1.5],
