@@ -39,6 +39,15 @@ class HeuteWindow : public ::testing::Test {
     seed();
   }
   static void TearDownTestSuite() {
+    // The page's start-up loads of jobs and news go through the backend: let
+    // them end before the backend and the window go away.
+    gtkshell::spin_until(
+        [] {
+          auto r = gtkshell::evaluate(app_->view, "return JOBS_STATE !== 'loading' && NEWS_STATE !== 'loading';",
+                                      std::chrono::seconds(2));
+          return r && r.value() == "true";
+        },
+        std::chrono::seconds(10));
     delete app_;
     delete backend_;
   }
