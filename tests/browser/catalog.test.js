@@ -192,7 +192,12 @@ test('the tool page: its frame, crumb and reload back to the first address; an u
 
   await page.evaluate(() => { location.hash = '#tool/nope'; });
   await page.waitForFunction(() => document.getElementById('crumb').textContent === '/ Tool');
-  assert.equal(await page.evaluate(() => document.getElementById('main').innerHTML === pageHeute()), true);
+  // Compared as parsed markup: the browser writes attributes and glyph paths back in its own form.
+  assert.equal(await page.evaluate(() => {
+    const t = document.createElement('template');
+    t.innerHTML = pageHeute();
+    return document.getElementById('main').innerHTML === t.innerHTML;
+  }), true);
   assert.equal(await page.$('#toolFrame'), null);
   await page.context().close();
 });

@@ -110,7 +110,7 @@ test('a view that fails to draw shows its error in the main area; start-up and t
   const page = await context.newPage();
   await blockOutside(page);
   // The day overview breaks: its declaration, read after the stand-ins, throws.
-  await page.route('**/js/invoices.js', async (route) => {
+  await page.route('**/js/heute.js', async (route) => {
     const res = await route.fetch();
     route.fulfill({ response: res, body: (await res.text()) + '\nfunction pageHeute() { throw new Error("Testfehler"); }\n' });
   });

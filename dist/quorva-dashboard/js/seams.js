@@ -83,3 +83,5 @@ function bankList() { return []; }
 function catalogSections() { return ''; }
 // Stand-in until the launchers' apps view is merged: its head, then the catalogue sections.
 function pageApps() { return head('Deine Programme im Web', '.apps') + catalogSections(); }
+// The news feed's strip for the day overview (empty: no strip).
+function newsStrip() { return ''; }

@@ -147,3 +147,7 @@ const JOBS_CALENDAR = {
   calendar_web: 'https://www.icloud.com/calendar',
   contact_email: 'jobs@velmora.de',
 };
+// The payment service's invoice page, linked from the day overview and the finances view.
+const FINANZEN = { sumupInvoices: 'https://me.sumup.com/invoices' };
+// Web apps behind the day overview's communication buttons.
+const HEUTE = { whatsapp: 'https://web.whatsapp.com/', telegram: 'https://web.telegram.org/', mail: 'https://www.icloud.com/mail' };
