@@ -392,12 +392,15 @@ test('the list order after adding, removing and renumbering is that of a fresh s
     'S.invoices.splice(3, 1)',
     'S.invoices.splice(0, 1)',
     'S.invoices[2] = { ...S.invoices[2], number: "RE-2024-0001" }',
-    'S.invoices[4].customer = "Neu"; S.invoices[4].status = "paid"',
+    'S.invoices[4].customer = "Neu"',
     'S.invoices.reverse()',
   ];
   for (const step of steps) {
     run(step);
     assert.deepEqual(ids(), JSON.parse(JSON.stringify(fresh())), step || 'first');
   }
+  assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>/);
+  // Only the status changes (in place, as marking paid does): the row shows it.
+  run('S.invoices.find((inv) => inv.customer === "Neu").status = "paid"');
   assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>(?:(?!<\/tr>).)*pill paid/);
 });
