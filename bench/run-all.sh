@@ -18,6 +18,9 @@ run() {
 
 run assets "$build/bench/assets/bench_assets"
 run import node bench/import/run.js
+if [ -x "$build/bench/invoices/invoice_actions_bench" ]; then
+  run invoices bench/invoices/run.sh "$build"
+fi
 if [ -x "$build/bench/proxy/proxy_base64_bench" ]; then
   run proxy-base64 "$build/bench/proxy/proxy_base64_bench"
   run proxy-end-to-end env QUORVA_SOURCE_DIR="$repo" "$build/bench/proxy/proxy_end_to_end_bench"
