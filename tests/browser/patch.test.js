@@ -127,3 +127,39 @@ test('a redraw of the invoice view keeps the rows that did not change', async ()
   assert.deepEqual(same, { kept: [true, false, true], equal: true });
   await close();
 });
+
+test('runs of unchanged pieces move, split and join as the markup asks', async () => {
+  const { page, close } = await openPage();
+  // Each step: the rows in order ("b*" is row b with new text), and a break
+  // (plain markup between two rows) after the given row.
+  const steps = [
+    [['a', 'b', 'c', 'd', 'e']],
+    [['e', 'a', 'b', 'c', 'd']],
+    [['a', 'b', 'x', 'c', 'd', 'e']],
+    [['a', 'b*', 'c', 'd', 'e'], 'c'],
+    [['d', 'e', 'a', 'b*', 'c']],
+    [['c', 'b*', 'a']],
+    [['a', 'b', 'c', 'd', 'e', 'f']],
+  ];
+  const results = await page.evaluate((steps) => {
+    const box = document.createElement('div');
+    document.body.appendChild(box);
+    const row = (r) => `<li data-id="${r[0]}">${r}</li>`;
+    const out = [];
+    for (const [ids, breakAfter] of steps) {
+      const before = new Map(Array.from(box.querySelectorAll('li'), (li) => [li.outerHTML, li]));
+      const html = '<ul>' + ids.map((r) => row(r) + (r === breakAfter ? '<li>—</li>' : '')).join('') + '</ul>';
+      patchBegin();
+      ids.forEach((r) => patchReuse(row(r)));
+      patchHTML(box, html);
+      const fresh = document.createElement('div');
+      fresh.innerHTML = html;
+      const kept = Array.from(box.querySelectorAll('li[data-id]')).every((li) => !before.has(li.outerHTML) || before.get(li.outerHTML) === li);
+      out.push({ equal: box.innerHTML === fresh.innerHTML, kept });
+    }
+    box.remove();
+    return out;
+  }, steps);
+  results.forEach((r, i) => assert.deepEqual(r, { equal: true, kept: true }, 'step ' + i));
+  await close();
+});

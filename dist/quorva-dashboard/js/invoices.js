@@ -174,21 +174,24 @@ function invoicesByNumber() {
 
 // A list row's markup, kept per invoice while what the row shows is the same.
 const invRowMade = new WeakMap();
+const INV_ROW_SHOWS = ['id', 'number', 'customer', 'category', 'date'];
 
 function invRow(inv, sel) {
   const [cls] = stat(inv);
-  const total = gross(inv);
-  const key = JSON.stringify([inv.id, inv.number, inv.customer, inv.category, inv.date, cls, total, inv.id === sel]);
+  const total = gross(inv), on = inv.id === sel;
   const made = invRowMade.get(inv);
-  if (made && made.key === key) return made.html;
-  const html = `<tr class="click${inv.id === sel ? ' sel' : ''}" data-edit="${esc(inv.id)}">` +
+  if (made && made.cls === cls && made.total === total && made.on === on &&
+      INV_ROW_SHOWS.every((k) => made.shown[k] === inv[k])) return made.html;
+  const html = `<tr class="click${on ? ' sel' : ''}" data-edit="${esc(inv.id)}">` +
     `<td>${esc(inv.number)}</td>` +
     `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
     `<td>${esc(inv.category)}</td>` +
     `<td>${esc(invDate(inv.date))}</td>` +
     `<td class="r num">${eur(total)}</td>` +
     `<td>${pill(inv)}</td></tr>`;
-  invRowMade.set(inv, { key, html });
+  const shown = {};
+  for (const k of INV_ROW_SHOWS) shown[k] = inv[k];
+  invRowMade.set(inv, { cls, total, on, shown, html });
   return html;
 }
 

@@ -106,19 +106,26 @@ function holdsOutsideState(el) {
   return PATCH_ALWAYS_NEW.has(el.nodeName) || (el.nodeType === 1 && el.querySelector(PATCH_ALWAYS_NEW_SELECTOR) !== null);
 }
 
-// One patch: the reused pieces by slot number, those reserved for their slot,
-// and the elements that hold a reserved piece (never kept whole, since the
-// piece leaves them).
+// One patch: its slots by number, the elements on screen reserved for their
+// slot, and the elements that hold a reserved one (never kept whole, since
+// the reserved element leaves them). A slot is either a run of pieces whose
+// elements stand next to each other on screen (`live`), or one piece read
+// anew.
 class Patch {
   constructor(slots) {
     this.slots = slots;
-    this.reserved = new Set(slots.filter((s) => s.live).map((s) => s.el));
+    this.runOf = new Map();
+    for (const s of slots) if (s.live) for (const el of s.els) this.runOf.set(el, s);
     this.holders = new Set();
     this.placed = new Map();
   }
 
+  isReserved(node) {
+    return this.runOf.has(node);
+  }
+
   holdersUpTo(target) {
-    for (const el of this.reserved) {
+    for (const el of this.runOf.keys()) {
       for (let p = el.parentNode; p && p !== target && !this.holders.has(p); p = p.parentNode) this.holders.add(p);
     }
   }
@@ -139,10 +146,19 @@ class Patch {
       if (slot) found.push([c, slot]);
     }
     for (const [c, slot] of found) {
-      c.replaceWith(slot.el);
-      this.placed.set(slot.piece, slot.el);
+      if (slot.live) {
+        c.replaceWith(...slot.els);
+        this.placeRun(slot);
+      } else {
+        c.replaceWith(slot.el);
+        this.placed.set(slot.piece, slot.el);
+      }
     }
     return node;
+  }
+
+  placeRun(slot) {
+    for (let i = 0; i < slot.els.length; i++) this.placed.set(slot.pieces[i], slot.els[i]);
   }
 
   // Brings `cur` (in the page) to match `next` (read, taken over); gives the
@@ -170,12 +186,12 @@ class Patch {
     }
     const keyed = new Map();
     for (const n of cur.childNodes) {
-      if (this.reserved.has(n)) continue;
+      if (this.isReserved(n)) continue;
       const k = patchKey(n);
       if (k !== null && !keyed.has(k)) keyed.set(k, n);
     }
     let ref = cur.firstChild;
-    const free = (n) => n && !this.reserved.has(n);
+    const free = (n) => n && !this.isReserved(n);
     for (const w of want) {
       // Leaves behind the old nodes no longer wanted (reserved ones go to their slot).
       while (ref && free(ref) && patchKey(ref) !== null && !wanted.has(patchKey(ref))) {
@@ -183,12 +199,21 @@ class Patch {
         ref = ref.nextSibling;
         gone.remove();
       }
+      if (w.live) {
+        // Pieces still on screen: their elements as they stand.
+        if (ref === w.els[0]) {
+          ref = w.els[w.els.length - 1].nextSibling;
+        } else {
+          while (ref && this.runOf.get(ref) === w) ref = ref.nextSibling;
+          for (const el of w.els) cur.insertBefore(el, ref);
+        }
+        this.placeRun(w);
+        continue;
+      }
       const slot = w.piece !== undefined ? w : null;
       const n = slot ? slot.el : w;
       let old = null;
-      if (slot && slot.live) {
-        old = n; // a piece still on screen: its element as it stands
-      } else {
+      {
         const k = patchKey(n);
         if (k !== null) {
           old = keyed.get(k) || null;
@@ -210,7 +235,7 @@ class Patch {
     while (ref) {
       const gone = ref;
       ref = ref.nextSibling;
-      if (!this.reserved.has(gone)) gone.remove();
+      if (!this.isReserved(gone)) gone.remove();
     }
   }
 }
@@ -245,15 +270,23 @@ function patchHTML(target, html) {
   // slot: either its element still on screen, or read anew together with the
   // other new pieces.
   const slots = [], fresh = [], seen = new Set();
-  let read = '', from = 0;
+  let read = '', from = 0, run = null;
   for (const piece of pieces) {
     if (seen.has(piece)) continue; // a piece twice in the markup is read each time
     seen.add(piece);
     const at = html.indexOf(piece, from);
     if (at < 0) continue;
     const el = patchLive.get(piece);
-    const live = el && el.isConnected && target.contains(el) && (patchNoFields.has(el) || fieldsAsMarkup(el));
-    const slot = { piece, live: !!live, el: live ? el : null };
+    const live = !!el && el.isConnected && target.contains(el) && (patchNoFields.has(el) || fieldsAsMarkup(el));
+    if (live && run && at === from && run.els[run.els.length - 1].nextSibling === el) {
+      // Right after the last piece, in the markup and on screen: same run.
+      run.els.push(el);
+      run.pieces.push(piece);
+      from = at + piece.length;
+      continue;
+    }
+    const slot = live ? { live, els: [el], pieces: [piece] } : { live, piece, el: null };
+    run = live ? slot : null;
     if (!live) fresh.push(slot);
     read += html.slice(from, at) + '<!--' + PATCH_SLOT + slots.length + '-->';
     slots.push(slot);
@@ -275,12 +308,13 @@ function patchHTML(target, html) {
   }
   tpl.innerHTML = read;
 
-  const run = new Patch(slots);
-  run.holdersUpTo(target);
-  run.children(target, tpl.content);
+  const patch = new Patch(slots);
+  patch.holdersUpTo(target);
+  patch.children(target, tpl.content);
 
-  patchLive = run.placed;
+  patchLive = patch.placed;
   for (const [piece, el] of patchLive) {
+    if (patchPieceOf.get(el) === piece) continue;
     patchPieceOf.set(el, piece);
     if (!patchNoFields.has(el) && !PATCH_FIELDS.has(el.nodeName) && !el.querySelector(PATCH_FIELD_SELECTOR)) patchNoFields.add(el);
   }
