@@ -7,7 +7,7 @@
 //   invoice_actions_bench memory URL --state-in FILE
 //
 // time: the median milliseconds of each action per book size and page.
-// memory: total PSS (this process and the web view's processes) after K
+// memory: total PSS and its private part (this process and the web view's processes) after K
 // actions on a book of N invoices, or at a fresh start holding FILE's state.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -98,8 +98,15 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// PSS in KiB of `pid` and every process below it.
-long pss_tree_kib(pid_t root) {
+// Memory in KiB of `pid` and every process below it: PSS, and the private
+// part alone (what no other process shares; steadier on a machine where other
+// programs map the same libraries).
+struct TreeMemory {
+  long pss = 0;
+  long priv = 0;
+};
+
+TreeMemory tree_memory_kib(pid_t root) {
   std::map<pid_t, pid_t> parent;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -114,13 +121,15 @@ long pss_tree_kib(pid_t root) {
     rest >> state >> ppid;
     parent[std::stoi(name)] = ppid;
   }
-  long total = 0;
+  TreeMemory total;
   for (const auto& [pid, _] : parent) {
     for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
       if (p != root) continue;
       std::istringstream rollup(read_file("/proc/" + std::to_string(pid) + "/smaps_rollup"));
       for (std::string line; std::getline(rollup, line);)
-        if (line.rfind("Pss:", 0) == 0) total += std::stol(line.substr(4));
+        if (line.rfind("Pss:", 0) == 0) total.pss += std::stol(line.substr(4));
+        else if (line.rfind("Private_Clean:", 0) == 0) total.priv += std::stol(line.substr(14));
+        else if (line.rfind("Private_Dirty:", 0) == 0) total.priv += std::stol(line.substr(14));
       break;
     }
   }
@@ -183,7 +192,8 @@ int memory_mode(const std::string& url, int invoices, int actions, const std::st
   }
   // Let the engine collect what is no longer reachable, then read the memory.
     run(page.view, "await new Promise(r => setTimeout(r, 1500)); return true;");
-  std::printf("%ld\n", pss_tree_kib(getpid()));
+  const TreeMemory mem = tree_memory_kib(getpid());
+  std::printf("%ld %ld\n", mem.pss, mem.priv);
   return 0;
 }
 
