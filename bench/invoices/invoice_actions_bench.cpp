@@ -5,6 +5,7 @@
 //   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7]
 //   invoice_actions_bench memory URL --invoices N --actions K --state-out FILE
 //   invoice_actions_bench memory URL --state-in FILE
+//   (memory: --settle SECONDS of idle before reading, default 5)
 //
 // time: the median milliseconds of each action per book size and page.
 // memory: total PSS and its private part (this process and the web view's processes) after K
@@ -180,7 +181,7 @@ int time_mode(const std::vector<std::pair<std::string, std::string>>& pages, con
   return 0;
 }
 
-int memory_mode(const std::string& url, int invoices, int actions, const std::string& state_in,
+int memory_mode(const std::string& url, int invoices, int actions, int settle_s, const std::string& state_in,
                 const std::string& state_out, const std::string& actions_js) {
   Page page(url);
   if (!state_in.empty()) {
@@ -190,8 +191,9 @@ int memory_mode(const std::string& url, int invoices, int actions, const std::st
     run(page.view, "return await __invoiceBench.churn(" + std::to_string(actions) + ");");
     std::ofstream(state_out) << run(page.view, "return JSON.stringify(S.invoices);").get<std::string>();
   }
-  // Let the engine collect what is no longer reachable, then read the memory.
-    run(page.view, "await new Promise(r => setTimeout(r, 1500)); return true;");
+  // Let the engine collect what is no longer reachable (its collector runs
+  // on its own timers once the page is idle), then read the memory.
+  run(page.view, "await new Promise(r => setTimeout(r, " + std::to_string(settle_s * 1000) + ")); return true;");
   const TreeMemory mem = tree_memory_kib(getpid());
   std::printf("%ld %ld\n", mem.pss, mem.priv);
   return 0;
@@ -210,7 +212,7 @@ int main(int argc, char** argv) try {
   const std::string mode = argv[1];
   std::vector<std::pair<std::string, std::string>> pages;
   std::vector<int> sizes = {10, 2000, 5000};
-  int reps = 7, invoices = 500, actions = 500;
+  int reps = 7, invoices = 500, actions = 500, settle_s = 5;
   std::string state_in, state_out = "state.json", url;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -218,6 +220,7 @@ int main(int argc, char** argv) try {
     if (arg == "--sizes") sizes = parse_sizes(next());
     else if (arg == "--reps") reps = std::stoi(next());
     else if (arg == "--invoices") invoices = std::stoi(next());
+    else if (arg == "--settle") settle_s = std::stoi(next());
     else if (arg == "--actions") actions = std::stoi(next());
     else if (arg == "--state-in") state_in = next();
     else if (arg == "--state-out") state_out = next();
@@ -225,7 +228,7 @@ int main(int argc, char** argv) try {
     else url = arg;
   }
   if (mode == "time") return time_mode(pages, sizes, reps, actions_js);
-  if (mode == "memory") return memory_mode(url, invoices, actions, state_in, state_out, actions_js);
+  if (mode == "memory") return memory_mode(url, invoices, actions, settle_s, state_in, state_out, actions_js);
   std::cerr << "unknown mode " << mode << "\n";
   return 2;
 } catch (const std::exception& e) {
