@@ -42,9 +42,17 @@ const STMT_CAP = 3000;
 // line end, with no separator between the first line break and that quote:
 // that cell keeps its line breaks. So a stray quote costs at most its own row.
 function csvRows(text) {
+  const rows = [];
+  csvEach(text, (row) => { rows.push(row); });
+  return rows;
+}
+
+// The same rows, handed one by one to `take` as they are read (so a long
+// file's rows need not all be kept); reading stops when `take` returns false.
+function csvEach(text, take) {
   text = String(text ?? '');
   if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  return csvSplit(text, csvSeparator(text));
+  csvSplit(text, csvSeparator(text), take);
 }
 
 // ";" unless the first 30 lines hold more commas than semicolons.
@@ -63,8 +71,8 @@ function csvSeparator(text) {
 }
 
 // Rows with fewer than two cells are dropped.
-function csvSplit(text, sep) {
-  const n = text.length, rows = [];
+function csvSplit(text, sep, take) {
+  const n = text.length;
   let row = [], i = 0;
   let ns = -1, nl = -1, nq = -1;
   for (;;) {
@@ -93,8 +101,8 @@ function csvSplit(text, sep) {
     }
     row.push(cell.trim());
     if (end >= n || text.charCodeAt(end) === 10) {
-      if (row.length > 1) rows.push(row);
-      if (end >= n) return rows;
+      if (row.length > 1 && take(row) === false) return;
+      if (end >= n) return;
       row = [];
     }
     i = end + 1;
@@ -224,32 +232,32 @@ function stmtContent(b) {
 // order, and `counts` the number of identical rows before it (-1 for a
 // booking that carries a transaction id).
 function parseStatement(text, contents, counts) {
-  const rows = csvRows(text);
-  const h = rows.slice(0, 40).findIndex((r) => r.some((c) => {
-    const l = c.toLowerCase();
-    return CSVX.amount.some((k) => l.startsWith(k));
-  }));
-  if (h < 0) return [];
-  const hdr = rows[h].map((c) => c.toLowerCase().trim());
-  const col = {
-    amount: csvCol(hdr, CSVX.amount, CSVX.skip),
-    date: csvCol(hdr, CSVX.date),
-    desc: csvCol(hdr, CSVX.desc),
-    ref: csvCol(hdr, CSVX.ref),
-    name: csvCol(hdr, CSVX.name, ['datei', 'file']),
-    bal: csvCol(hdr, CSVX.bal),
-    status: csvCol(hdr, CSVX.status),
-    id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
-  };
-  if (col.amount < 0) return [];
-  const cell = (r, c) => (c >= 0 && r[c] !== undefined ? r[c] : '');
   const out = [];
   const seen = new Map(); // content -> identical rows so far
-  for (let k = 0; h + 1 + k < rows.length; k++) {
-    const r = rows[h + 1 + k];
+  let rowNo = 0, col = null, cell = null;
+  // The header is the first of the first 40 rows with a cell that begins
+  // with an amount keyword; the rows after it are the bookings.
+  csvEach(text, (r) => {
+    if (!col) {
+      if (rowNo++ >= 40) return false;
+      if (!r.some((c) => { const l = c.toLowerCase(); return CSVX.amount.some((k) => l.startsWith(k)); })) return true;
+      const hdr = r.map((c) => c.toLowerCase().trim());
+      col = {
+        amount: csvCol(hdr, CSVX.amount, CSVX.skip),
+        date: csvCol(hdr, CSVX.date),
+        desc: csvCol(hdr, CSVX.desc),
+        ref: csvCol(hdr, CSVX.ref),
+        name: csvCol(hdr, CSVX.name, ['datei', 'file']),
+        bal: csvCol(hdr, CSVX.bal),
+        status: csvCol(hdr, CSVX.status),
+        id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
+      };
+      cell = (row, c) => (c >= 0 && row[c] !== undefined ? row[c] : '');
+      return col.amount >= 0;
+    }
     const amount = csvAmount(cell(r, col.amount));
-    if (!amount) continue;
-    if (col.status >= 0 && STMT_SKIP_STATUS.test(cell(r, col.status))) continue;
+    if (!amount) return true;
+    if (col.status >= 0 && STMT_SKIP_STATUS.test(cell(r, col.status))) return true;
     const date = csvDate(cell(r, col.date));
     const name = cell(r, col.name);
     const desc = cell(r, col.desc), ref = cell(r, col.ref);
@@ -272,8 +280,9 @@ function parseStatement(text, contents, counts) {
     }
     if (contents) { contents.push(content); counts.push(n); }
     out.push(b);
-  }
-  return out;
+    return true;
+  });
+  return col && col.amount >= 0 ? out : [];
 }
 
 // The file's text, or null when it cannot be read.
@@ -383,6 +392,7 @@ async function importStatement(file, src) {
     storedContent.set(c, (storedContent.get(c) || 0) + 1);
   }
   const seen = new Map();
+  const withoutIds = counts.every((n) => n >= 0);
   const fresh = [];
   const open = openInvoiceIndex();
   let dup = 0, paid = 0;
@@ -390,10 +400,18 @@ async function importStatement(file, src) {
     const b = parsed[k];
     // A booking without a transaction id is there when the stored bookings
     // hold more of its content than the rows of this file before it.
-    // (b.ref is "content|count in the file" unless the row has its own id.)
-    const c = contents[k], n = seen.get(c) || 0;
-    const byContent = counts[k] >= 0 ? counts[k] === n : b.ref.startsWith(c) && b.ref === c + '|' + n;
-    if (byContent) seen.set(c, n + 1);
+    // (b.ref is "content|count in the file" unless the row has its own id;
+    // in a file without ids that count is the one wanted here.)
+    const c = contents[k];
+    let n, byContent;
+    if (withoutIds) {
+      n = counts[k];
+      byContent = true;
+    } else {
+      n = seen.get(c) || 0;
+      byContent = counts[k] >= 0 ? counts[k] === n : b.ref.startsWith(c) && b.ref === c + '|' + n;
+      if (byContent) seen.set(c, n + 1);
+    }
     b.ref = src + '|' + b.ref;
     b.src = src;
     if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
