@@ -251,13 +251,24 @@ function patchForgetChanged() {
   }
 }
 
+const PATCH_WATCH_WHAT = { subtree: true, childList: true, attributes: true, characterData: true };
+
 function patchWatchOn(target) {
   if (typeof MutationObserver !== 'function' || patchWatched === target) return;
   if (patchWatch) patchWatch.disconnect();
   patchWatch = new MutationObserver(() => {});
-  patchWatch.observe(target, { subtree: true, childList: true, attributes: true, characterData: true });
+  patchWatch.observe(target, PATCH_WATCH_WHAT);
   patchWatched = target;
   patchLive = new Map();
+}
+
+// The patch's own changes need no watching (and would cost a record each).
+function patchWatchPause() {
+  if (patchWatch) patchWatch.disconnect();
+}
+
+function patchWatchResume() {
+  if (patchWatch) patchWatch.observe(patchWatched, PATCH_WATCH_WHAT);
 }
 
 function patchHTML(target, html) {
@@ -265,7 +276,21 @@ function patchHTML(target, html) {
   patchPieces = [];
   patchWatchOn(target);
   patchForgetChanged();
+  patchWatchPause();
+  try {
+    patchWith(target, html, pieces);
+  } catch (e) {
+    // A fault here must not leave a half-drawn view: draw it whole.
+    console.error(e);
+    patchLive = new Map();
+    target.innerHTML = html;
+  } finally {
+    patchWatchResume();
+  }
+}
 
+// The patch itself, with the pieces handed for it.
+function patchWith(target, html, pieces) {
   // Each handed piece found in the markup (in the order handed) becomes a
   // slot: either its element still on screen, or read anew together with the
   // other new pieces.
@@ -318,7 +343,6 @@ function patchHTML(target, html) {
     patchPieceOf.set(el, piece);
     if (!patchNoFields.has(el) && !PATCH_FIELDS.has(el.nodeName) && !el.querySelector(PATCH_FIELD_SELECTOR)) patchNoFields.add(el);
   }
-  if (patchWatch) patchWatch.takeRecords();
 }
 
 function patchPlain(target, html) {
@@ -326,5 +350,4 @@ function patchPlain(target, html) {
   tpl.innerHTML = html;
   new Patch([]).children(target, tpl.content);
   patchLive = new Map();
-  if (patchWatch) patchWatch.takeRecords();
 }
