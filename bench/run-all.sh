@@ -22,6 +22,9 @@ run backup node bench/backup/run.js
 run jobs node bench/jobs/run.js
 run news node bench/news/run.js
 run finanzen node bench/finanzen/run.js
+if [ -x "$build/bench/invoices/invoice_actions_bench" ]; then
+  run invoices bench/invoices/run.sh "$build"
+fi
 if [ -x "$build/bench/proxy/proxy_base64_bench" ]; then
   run proxy-base64 "$build/bench/proxy/proxy_base64_bench"
   run proxy-end-to-end env QUORVA_SOURCE_DIR="$repo" "$build/bench/proxy/proxy_end_to_end_bench"

@@ -1,12 +1,19 @@
 'use strict';
 // Statement import speed: our CSV reader and the whole import against Papa Parse
-// on the same bytes. Run: node bench/import/run.js [rounds]
+// on the same bytes; with a git revision also the whole import of that
+// revision's page, in turns with today's, and whether both store the same.
+// Run: node bench/import/run.js [rounds] [baseline revision]
+const fs = require('node:fs');
+const os = require('node:os');
+const { execFileSync } = require('node:child_process');
 const path = require('node:path');
 const { performance } = require('node:perf_hooks');
 const Papa = require('papaparse');
 const { loadPage } = require('../../tests/page/harness.js');
 
 const ROUNDS = Number(process.argv[2]) || 15;
+const BASELINE = process.argv[3] || '';
+const PAGE_DIR = path.join(process.env.QUORVA_SOURCE_DIR || path.resolve(__dirname, '../..'), 'dist/quorva-dashboard');
 
 // A Revolut-like comma export: quoted texts with commas, doubled quotes, a
 // declined row every 50th, decimal points, timestamps.
@@ -26,10 +33,10 @@ function statementBytes(rows) {
   return Buffer.from('\ufeff' + lines.join('\r\n') + '\r\n', 'utf8');
 }
 
-function freshPage() {
+function freshPage(importScript = 'js/import.js') {
   const noop = () => {};
   return loadPage({
-    files: ['js/import.js'],
+    files: [importScript],
     globals: {
       S: { invoices: [], statements: [] }, save: () => true, toast: noop, sound: noop, render: noop, renderNav: noop,
       gross: (inv) => Math.round(inv.items.reduce((s, it) => s + it.qty * it.price, 0) * 1.19 * 100) / 100,
@@ -86,7 +93,37 @@ async function main() {
     const againMs = await median(async () => { await page.importStatement(file, 'Revolut'); });
     console.log('  importStatement (same again)    ' + fmt(againMs));
     console.log('  bookings stored                 ' + String(page.S.statements.length).padStart(9));
+    if (BASELINE) await againstBaseline(page, file);
   }
+}
+
+// The import script of the baseline revision, in a page of its own.
+function baselinePage() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'import-baseline-'));
+  const script = path.join(dir, 'import.js');
+  fs.writeFileSync(script, execFileSync('git', ['-C', __dirname, 'show', BASELINE + ':dist/quorva-dashboard/js/import.js']));
+  return freshPage(path.relative(PAGE_DIR, script));
+}
+
+let basePage = null;
+
+// Whole import, today's and the baseline's in turns (same machine state for both).
+async function againstBaseline(page, file) {
+  basePage = basePage || baselinePage();
+  const times = { today: [], baseline: [] };
+  for (let r = 0; r < ROUNDS; r++) {
+    for (const [name, p] of [['today', page], ['baseline', basePage]]) {
+      p.S = { invoices: invoices(200), statements: [] };
+      const t0 = performance.now();
+      await p.importStatement(file, 'Revolut');
+      times[name].push(performance.now() - t0);
+    }
+  }
+  const med = (list) => list.sort((x, y) => x - y)[Math.floor(list.length / 2)];
+  const same = JSON.stringify(page.S) === JSON.stringify(basePage.S);
+  console.log(`  importStatement (new), in turns: today ${med(times.today).toFixed(2)} ms, baseline ${BASELINE} ` +
+    `${med(times.baseline).toFixed(2)} ms (${(med(times.baseline) / med(times.today)).toFixed(2)}x); same result: ${same ? 'yes' : 'NO'}`);
+  if (!same) process.exitCode = 1;
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });

@@ -5,9 +5,10 @@
 //   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7]
 //   invoice_actions_bench memory URL --invoices N --actions K --state-out FILE
 //   invoice_actions_bench memory URL --state-in FILE
+//   (memory: --settle SECONDS of idle before reading, default 5)
 //
 // time: the median milliseconds of each action per book size and page.
-// memory: total PSS (this process and the web view's processes) after K
+// memory: total PSS and its private part (this process and the web view's processes) after K
 // actions on a book of N invoices, or at a fresh start holding FILE's state.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -98,8 +99,15 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// PSS in KiB of `pid` and every process below it.
-long pss_tree_kib(pid_t root) {
+// Memory in KiB of `pid` and every process below it: PSS, and the private
+// part alone (what no other process shares; steadier on a machine where other
+// programs map the same libraries).
+struct TreeMemory {
+  long pss = 0;
+  long priv = 0;
+};
+
+TreeMemory tree_memory_kib(pid_t root) {
   std::map<pid_t, pid_t> parent;
   for (const auto& entry : fs::directory_iterator("/proc")) {
     const std::string name = entry.path().filename();
@@ -114,13 +122,15 @@ long pss_tree_kib(pid_t root) {
     rest >> state >> ppid;
     parent[std::stoi(name)] = ppid;
   }
-  long total = 0;
+  TreeMemory total;
   for (const auto& [pid, _] : parent) {
     for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
       if (p != root) continue;
       std::istringstream rollup(read_file("/proc/" + std::to_string(pid) + "/smaps_rollup"));
       for (std::string line; std::getline(rollup, line);)
-        if (line.rfind("Pss:", 0) == 0) total += std::stol(line.substr(4));
+        if (line.rfind("Pss:", 0) == 0) total.pss += std::stol(line.substr(4));
+        else if (line.rfind("Private_Clean:", 0) == 0) total.priv += std::stol(line.substr(14));
+        else if (line.rfind("Private_Dirty:", 0) == 0) total.priv += std::stol(line.substr(14));
       break;
     }
   }
@@ -171,7 +181,7 @@ int time_mode(const std::vector<std::pair<std::string, std::string>>& pages, con
   return 0;
 }
 
-int memory_mode(const std::string& url, int invoices, int actions, const std::string& state_in,
+int memory_mode(const std::string& url, int invoices, int actions, int settle_s, const std::string& state_in,
                 const std::string& state_out, const std::string& actions_js) {
   Page page(url);
   if (!state_in.empty()) {
@@ -181,9 +191,11 @@ int memory_mode(const std::string& url, int invoices, int actions, const std::st
     run(page.view, "return await __invoiceBench.churn(" + std::to_string(actions) + ");");
     std::ofstream(state_out) << run(page.view, "return JSON.stringify(S.invoices);").get<std::string>();
   }
-  // Let the engine collect what is no longer reachable, then read the memory.
-    run(page.view, "await new Promise(r => setTimeout(r, 1500)); return true;");
-  std::printf("%ld\n", pss_tree_kib(getpid()));
+  // Let the engine collect what is no longer reachable (its collector runs
+  // on its own timers once the page is idle), then read the memory.
+  run(page.view, "await new Promise(r => setTimeout(r, " + std::to_string(settle_s * 1000) + ")); return true;");
+  const TreeMemory mem = tree_memory_kib(getpid());
+  std::printf("%ld %ld\n", mem.pss, mem.priv);
   return 0;
 }
 
@@ -200,7 +212,7 @@ int main(int argc, char** argv) try {
   const std::string mode = argv[1];
   std::vector<std::pair<std::string, std::string>> pages;
   std::vector<int> sizes = {10, 2000, 5000};
-  int reps = 7, invoices = 500, actions = 500;
+  int reps = 7, invoices = 500, actions = 500, settle_s = 5;
   std::string state_in, state_out = "state.json", url;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -208,6 +220,7 @@ int main(int argc, char** argv) try {
     if (arg == "--sizes") sizes = parse_sizes(next());
     else if (arg == "--reps") reps = std::stoi(next());
     else if (arg == "--invoices") invoices = std::stoi(next());
+    else if (arg == "--settle") settle_s = std::stoi(next());
     else if (arg == "--actions") actions = std::stoi(next());
     else if (arg == "--state-in") state_in = next();
     else if (arg == "--state-out") state_out = next();
@@ -215,7 +228,7 @@ int main(int argc, char** argv) try {
     else url = arg;
   }
   if (mode == "time") return time_mode(pages, sizes, reps, actions_js);
-  if (mode == "memory") return memory_mode(url, invoices, actions, state_in, state_out, actions_js);
+  if (mode == "memory") return memory_mode(url, invoices, actions, settle_s, state_in, state_out, actions_js);
   std::cerr << "unknown mode " << mode << "\n";
   return 2;
 } catch (const std::exception& e) {

@@ -10,14 +10,19 @@
 #                any GPU process), SETTLE seconds after the content shows
 # The floor runs twice: hardware acceleration "never" (what the program uses)
 # and "on demand".
-# Usage: bench/startup/run.sh [BUILD_DIR] [RUNS] [SETTLE]   (defaults: build 7 3)
+# Each batch (one run of each program) notes the load average before it; on a
+# busy machine (1-minute load above STARTUP_MAX_LOAD, default half the CPUs)
+# the batch is refused and not counted, and tried again after a pause, up to
+# three times RUNS attempts. With no batch taken on a quiet machine nothing is
+# reported and the script fails.
+# Usage: bench/startup/run.sh [BUILD_DIR] [RUNS] [SETTLE]   (defaults: build 40 3)
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 
 if [ "${1:-}" != "--inside" ]; then
   build="$(cd "${1:-$repo/build}" && pwd)"
-  runs="${2:-7}"
+  runs="${2:-40}"
   settle="${3:-3}"
   for f in "$build/src/quorva-app" "$build/bench/startup/startup_floor" "$build/bench/startup/paint_probe"; do
     [ -x "$f" ] || { echo "missing $f: build the targets quorva-app startup_floor paint_probe" >&2; exit 1; }
@@ -28,6 +33,9 @@ if [ "${1:-}" != "--inside" ]; then
   exec "$repo/tests/window/run-isolated.sh" dbus-run-session -- "$0" --inside "$build" "$runs" "$settle"
 fi
 build="$2" runs="$3" settle="$4"
+cpus=$(nproc)
+max_load="${STARTUP_MAX_LOAD:-$(awk -v c="$cpus" 'BEGIN { m = c / 2; print (m < 1 ? 1 : m) }')}"
+retry_pause="${STARTUP_RETRY_PAUSE:-15}"
 probe="$build/bench/startup/paint_probe"
 names=(program floor floor-on-demand)
 commands=("$build/src/quorva-app"
@@ -81,12 +89,23 @@ measure() {
     $((ui + web + net + other)) "$ui" "$web" "$net" "$other"
 }
 
-printf 'name\tfirst_paint_ms\tcontent_ms\tpss_kib\tui\tweb\tnetwork\tother\n'
-for round in $(seq 0 "$runs"); do
+load1() { cut -d' ' -f1 /proc/loadavg; }
+busy() { awk -v l="$1" -v m="$max_load" 'BEGIN { exit !(l > m) }'; }
+
+printf 'name\tfirst_paint_ms\tcontent_ms\tpss_kib\tui\tweb\tnetwork\tother\tload_before\n'
+accepted=0 refused=0 round=0
+while [ "$accepted" -lt "$runs" ] && [ $((accepted + refused)) -lt $((3 * runs)) ]; do
+  load=$(load1)
+  if [ "$round" -gt 0 ] && busy "$load"; then
+    refused=$((refused + 1))
+    printf '(batch refused: load %s above %s; again in %ss)\n' "$load" "$max_load" "$retry_pause"
+    sleep "$retry_pause"
+    continue
+  fi
   for k in 0 1 2; do
     # Turns rotate so that no program always runs right after the same one.
     i=$(((k + round) % 3))
-    line=$(measure "${names[$i]}" "${commands[$i]}" "$round")
+    line="$(measure "${names[$i]}" "${commands[$i]}" "$round")"$'\t'"$load"
     if [ "$round" -eq 0 ]; then
       printf '%s\t(warm-up)\n' "$line"
     else
@@ -94,10 +113,19 @@ for round in $(seq 0 "$runs"); do
       printf '%s\n' "$line" >>"$samples"
     fi
   done
+  [ "$round" -gt 0 ] && accepted=$((accepted + 1))
+  round=$((round + 1))
 done
 
+if [ "$accepted" -eq 0 ]; then
+  echo "no batch was taken on a quiet machine (load above $max_load before each of $refused attempts): nothing to report" >&2
+  exit 1
+fi
 echo
-echo "medians of $runs runs (time in ms, memory PSS in MiB; load average: $(cut -d' ' -f1-3 /proc/loadavg))"
+echo "medians of $accepted runs (time in ms, memory PSS in MiB); $refused batches refused on a busy machine" \
+  "(1-minute load above $max_load); load before the counted batches: $(awk -F'\t' '$1 == "program" { print $9 }' "$samples" |
+  sort -g | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo " to " hi }')"
+[ "$accepted" -lt "$runs" ] && echo "fewer runs than the $runs asked for: the machine stayed busy"
 awk -F'\t' -v names="${names[*]}" '
   function median(list,   n, a, i, j, t) {
     n = split(list, a, " ")

@@ -208,3 +208,67 @@ test('rows show file values as text and mark amounts and states', () => {
   assert.match(row({ status: 'paid' }), /pill paid">BEZAHLT/);
   assert.match(row({ status: 'draft' }), /pill draft">ENTWURF/);
 });
+
+// The plain rule, for comparison on a large book: the first open invoice in
+// stored order that the income names by number or pays with the same amount
+// under the customer's name; all bookings sorted newest first (ties keep
+// their order), the first 3,000 kept.
+async function plainImport(p, file, src) {
+  const open = p.state().invoices.filter((inv) => inv.status === 'open');
+  const contents = [], counts = [];
+  const parsed = JSON.parse(JSON.stringify(p.parseStatement(await file.text(), contents, counts)));
+  const stored = p.state().statements || [];
+  const storedContent = new Map();
+  for (const b of stored) if (b.src === src) storedContent.set(p.stmtContent(b), (storedContent.get(p.stmtContent(b)) || 0) + 1);
+  const known = new Set(stored.map((b) => b.ref)), seen = new Map(), paid = [], out = [...stored];
+  for (const b of parsed) {
+    const c = p.stmtContent(b), n = seen.get(c) || 0, byContent = b.ref === c + '|' + n;
+    if (byContent) seen.set(c, n + 1);
+    b.ref = src + '|' + b.ref;
+    b.src = src;
+    if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) continue;
+    const text = (b.purpose + ' ' + b.name).toLowerCase(), cents = Math.round(b.amount * 100);
+    const hit = b.amount > 0 && open.find((o) => !paid.includes(o.id) && (
+      (o.number && p.hasToken(text, o.number.toLowerCase())) ||
+      (o.customer && Math.round(p.gross(o) * 100) === cents && text.includes(o.customer.toLowerCase()))));
+    if (hit) { paid.push(hit.id); b.matched = hit.number; }
+    out.push(b);
+  }
+  out.sort((x, y) => (x.date === y.date ? 0 : !x.date ? 1 : !y.date ? -1 : x.date < y.date ? 1 : -1));
+  return { statements: out.slice(0, 3000), paid };
+}
+
+test('a large statement gives the bookings and paid invoices of the plain rule', async () => {
+  // Numbers that are heads of others, short ones, one inside a longer token;
+  // customers paying with the same amount as an earlier invoice.
+  const invoices = [invoice('s', 'R7', 'Kurz', 10)];
+  for (let i = 0; i < 300; i++) {
+    invoices.push(invoice('i' + i, 'RE-2025-' + String(i % 150).padStart(4, '0') + (i >= 150 ? '1' : ''),
+      'Firma ' + (i % 40), 100 + (i % 25), i % 9 === 0 ? 'paid' : 'open'));
+  }
+  const stored = [];
+  for (let i = 0; i < 200; i++) {
+    stored.push({ date: i % 17 === 0 ? '' : '2025-03-' + String(1 + (i % 28)).padStart(2, '0'), amount: -5 - i, name: 'alt',
+      purpose: 'Alt ' + i, ref: 'Bank|alt-' + i, src: 'Bank' });
+  }
+  const lines = ['Datum;Betrag;Verwendungszweck;Name'];
+  for (let i = 0; i < 3600; i++) {
+    const day = i % 23 === 0 ? '' : '2025-' + String(1 + (i % 6)).padStart(2, '0') + '-' + String(1 + (i % 28)).padStart(2, '0');
+    const kind = i % 6;
+    const purpose = kind === 0 ? 'Zahlung RE-2025-' + String(i % 160).padStart(4, '0') + (i % 4 === 0 ? '1' : '')
+      : kind === 1 ? 'Rechnung xRE-2025-' + String(i % 150).padStart(4, '0') + ' und r7'
+        : kind === 2 ? 'Danke' : kind === 3 ? 'Miete ' + (i % 5) : 'Überweisung';
+    const amount = kind === 2 ? (100 + (i % 25)) * 1.19 : kind === 3 ? -(i % 50) - 1 : 1 + (i % 7);
+    lines.push([day, amount.toFixed(2).replace('.', ','), purpose, kind === 2 ? 'FIRMA ' + (i % 40) + ' GmbH' : 'Kunde ' + (i % 3)].join(';'));
+  }
+  lines.push(lines[5], lines[6]); // the same rows again in the file
+  const file = textFile(lines.join('\n'));
+
+  const p = page({ invoices, statements: stored });
+  const want = await plainImport(p, file, 'Bank');
+  await p.importStatement(file, 'Bank');
+  const got = p.stored();
+  assert.ok(want.paid.length > 50 && want.statements.length === 3000, 'the fixture pays invoices and reaches the cap');
+  assert.deepEqual(got.statements, want.statements);
+  assert.deepEqual(got.invoices.filter((inv) => inv.paidAt).map((inv) => inv.id).sort(), want.paid.sort());
+});

@@ -374,3 +374,33 @@ test('typing stores raw field values, item numbers as numbers, company fields wi
   assert.equal(JSON.parse(run('localStorage.getItem(KEY)')).company.iban, 'DE00 1234');
   assert.match(run('companyCard()'), /data-co="iban" value="DE00 1234" placeholder="DE…"/);
 });
+
+test('the list order after adding, removing and renumbering is that of a fresh sort; rows follow their invoice', () => {
+  const nums = ['RE-2025-0003', '', 'RE-2025-0010', 're-2025-0003', 'RE-2025-0003', 'Ä-1', 'a-1', 'RE-2025-0002'];
+  const { run } = invoicePage({ invoices: nums.map((number, i) => invoice({ id: 'n' + i, number, customer: 'K' + i })) });
+  const ids = () => [...run('pageRechnungen()').matchAll(/data-edit="(\w+)"/g)].map((m) => m[1]);
+  const fresh = () => run(`S.invoices.map((inv, i) => [inv, i]).sort(([a, i], [b, j]) => {
+      const x = String(a.number), y = String(b.number);
+      if (!x || !y) return (x ? 0 : 1) - (y ? 0 : 1) || i - j;
+      return y.localeCompare(x, 'de') || i - j;
+    }).map(([inv]) => inv.id)`);
+  const steps = [
+    '',
+    'S.invoices.push({ ...S.invoices[0], id: "a1", number: "RE-2025-0003" })', // ties go after their equals
+    'S.invoices.push({ ...S.invoices[0], id: "a2", number: "" })',
+    'S.invoices.push({ ...S.invoices[0], id: "a3", number: "RE-2025-0005" })',
+    'S.invoices.splice(3, 1)',
+    'S.invoices.splice(0, 1)',
+    'S.invoices[2] = { ...S.invoices[2], number: "RE-2024-0001" }',
+    'S.invoices[4].customer = "Neu"',
+    'S.invoices.reverse()',
+  ];
+  for (const step of steps) {
+    run(step);
+    assert.deepEqual(ids(), JSON.parse(JSON.stringify(fresh())), step || 'first');
+  }
+  assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>/);
+  // Only the status changes (in place, as marking paid does): the row shows it.
+  run('S.invoices.find((inv) => inv.customer === "Neu").status = "paid"');
+  assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>(?:(?!<\/tr>).)*pill paid/);
+});

@@ -42,9 +42,17 @@ const STMT_CAP = 3000;
 // line end, with no separator between the first line break and that quote:
 // that cell keeps its line breaks. So a stray quote costs at most its own row.
 function csvRows(text) {
+  const rows = [];
+  csvEach(text, (row) => { rows.push(row); });
+  return rows;
+}
+
+// The same rows, handed one by one to `take` as they are read (so a long
+// file's rows need not all be kept); reading stops when `take` returns false.
+function csvEach(text, take) {
   text = String(text ?? '');
   if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  return csvSplit(text, csvSeparator(text));
+  csvSplit(text, csvSeparator(text), take);
 }
 
 // ";" unless the first 30 lines hold more commas than semicolons.
@@ -63,8 +71,8 @@ function csvSeparator(text) {
 }
 
 // Rows with fewer than two cells are dropped.
-function csvSplit(text, sep) {
-  const n = text.length, rows = [];
+function csvSplit(text, sep, take) {
+  const n = text.length;
   let row = [], i = 0;
   let ns = -1, nl = -1, nq = -1;
   for (;;) {
@@ -93,8 +101,8 @@ function csvSplit(text, sep) {
     }
     row.push(cell.trim());
     if (end >= n || text.charCodeAt(end) === 10) {
-      if (row.length > 1) rows.push(row);
-      if (end >= n) return rows;
+      if (row.length > 1 && take(row) === false) return;
+      if (end >= n) return;
       row = [];
     }
     i = end + 1;
@@ -168,13 +176,22 @@ function csvDate(cell) {
 // `word` occurs in `text` and is not part of a longer word or number.
 function hasToken(text, word) {
   if (!word) return false;
-  const alnum = /[\p{L}\p{N}]/u, joiner = /[-/_.,]/;
-  const inside = (c, beyond) => c !== undefined && (alnum.test(c) || (joiner.test(c) && beyond !== undefined && alnum.test(beyond)));
   for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
-    const end = at + word.length;
-    if (!inside(text[at - 1], text[at - 2]) && !inside(text[end], text[end + 1])) return true;
+    if (tokenAt(text, at, word.length)) return true;
   }
   return false;
+}
+
+const TOKEN_ALNUM = /[\p{L}\p{N}]/u, TOKEN_JOINER = /[-/_.,]/;
+
+// The `len` characters at `at` are not part of a longer word or number: no
+// letter or digit touches them, nor a joiner ("-", "/", "_", ".", ",") that
+// has a letter or digit beyond it.
+function tokenAt(text, at, len) {
+  const inside = (c, beyond) => c !== undefined &&
+    (TOKEN_ALNUM.test(c) || (TOKEN_JOINER.test(c) && beyond !== undefined && TOKEN_ALNUM.test(beyond)));
+  const end = at + len;
+  return !inside(text[at - 1], text[at - 2]) && !inside(text[end], text[end + 1]);
 }
 
 // `word` stands in `text` with no letter or digit right before or after it.
@@ -211,33 +228,36 @@ function stmtContent(b) {
 }
 
 // Statement text -> bookings in file order (refs not yet prefixed by source).
-function parseStatement(text) {
-  const rows = csvRows(text);
-  const h = rows.slice(0, 40).findIndex((r) => r.some((c) => {
-    const l = c.toLowerCase();
-    return CSVX.amount.some((k) => l.startsWith(k));
-  }));
-  if (h < 0) return [];
-  const hdr = rows[h].map((c) => c.toLowerCase().trim());
-  const col = {
-    amount: csvCol(hdr, CSVX.amount, CSVX.skip),
-    date: csvCol(hdr, CSVX.date),
-    desc: csvCol(hdr, CSVX.desc),
-    ref: csvCol(hdr, CSVX.ref),
-    name: csvCol(hdr, CSVX.name, ['datei', 'file']),
-    bal: csvCol(hdr, CSVX.bal),
-    status: csvCol(hdr, CSVX.status),
-    id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
-  };
-  if (col.amount < 0) return [];
-  const cell = (r, c) => (c >= 0 && r[c] !== undefined ? r[c] : '');
+// `contents`, when given, receives each booking's stmtContent in the same
+// order, and `counts` the number of identical rows before it (-1 for a
+// booking that carries a transaction id).
+function parseStatement(text, contents, counts) {
   const out = [];
   const seen = new Map(); // content -> identical rows so far
-  for (let k = 0; h + 1 + k < rows.length; k++) {
-    const r = rows[h + 1 + k];
+  let rowNo = 0, col = null, cell = null;
+  // The header is the first of the first 40 rows with a cell that begins
+  // with an amount keyword; the rows after it are the bookings.
+  csvEach(text, (r) => {
+    if (!col) {
+      if (rowNo++ >= 40) return false;
+      if (!r.some((c) => { const l = c.toLowerCase(); return CSVX.amount.some((k) => l.startsWith(k)); })) return true;
+      const hdr = r.map((c) => c.toLowerCase().trim());
+      col = {
+        amount: csvCol(hdr, CSVX.amount, CSVX.skip),
+        date: csvCol(hdr, CSVX.date),
+        desc: csvCol(hdr, CSVX.desc),
+        ref: csvCol(hdr, CSVX.ref),
+        name: csvCol(hdr, CSVX.name, ['datei', 'file']),
+        bal: csvCol(hdr, CSVX.bal),
+        status: csvCol(hdr, CSVX.status),
+        id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
+      };
+      cell = (row, c) => (c >= 0 && row[c] !== undefined ? row[c] : '');
+      return col.amount >= 0;
+    }
     const amount = csvAmount(cell(r, col.amount));
-    if (!amount) continue;
-    if (col.status >= 0 && STMT_SKIP_STATUS.test(cell(r, col.status))) continue;
+    if (!amount) return true;
+    if (col.status >= 0 && STMT_SKIP_STATUS.test(cell(r, col.status))) return true;
     const date = csvDate(cell(r, col.date));
     const name = cell(r, col.name);
     const desc = cell(r, col.desc), ref = cell(r, col.ref);
@@ -249,16 +269,20 @@ function parseStatement(text) {
       if (bal !== null) b.balance = bal;
     }
     const id = cell(r, col.id);
+    const content = id && !contents ? '' : stmtContent(b);
+    let n = -1;
     if (id) {
       b.ref = id;
     } else {
-      const content = stmtContent(b), n = seen.get(content) || 0;
+      n = seen.get(content) || 0;
       seen.set(content, n + 1);
       b.ref = content + '|' + n;
     }
+    if (contents) { contents.push(content); counts.push(n); }
     out.push(b);
-  }
-  return out;
+    return true;
+  });
+  return col && col.amount >= 0 ? out : [];
 }
 
 // The file's text, or null when it cannot be read.
@@ -279,12 +303,69 @@ function openInvoices() {
   }));
 }
 
+// Numbers are looked up by their first characters; shorter ones are tried one by one.
+const NUM_HEAD = 3;
+
+// The open invoices indexed for matching: by the head of their number and by
+// their gross in cents. `order` is the stored order, since the first open
+// invoice that fits wins; a paid one is marked `taken`.
+function openInvoiceIndex() {
+  const open = openInvoices();
+  const byHead = new Map(), byCents = new Map(), short = [];
+  const add = (map, key, o) => {
+    const list = map.get(key);
+    if (list) list.push(o); else map.set(key, [o]);
+  };
+  open.forEach((o, order) => {
+    o.order = order;
+    o.taken = false;
+    if (o.num.length >= NUM_HEAD) add(byHead, o.num.slice(0, NUM_HEAD), o);
+    else if (o.num) short.push(o);
+    if (o.cust && Number.isFinite(o.cents)) add(byCents, o.cents, o);
+  });
+  return { byHead, byCents, short, left: open.length };
+}
+
 // The first open invoice that an income pays: by its number as a whole word
 // in the text, or by the same amount in cents and the customer's name.
-function matchInvoice(b, open) {
+function matchInvoice(b, index) {
   const text = (b.purpose + ' ' + b.name).toLowerCase();
-  const c = cents(b.amount);
-  return open.find((o) => (o.num && hasToken(text, o.num)) || (o.cust && o.cents === c && text.includes(o.cust)));
+  let best = null;
+  const earlier = (o) => !o.taken && (!best || o.order < best.order);
+  for (const o of index.byCents.get(cents(b.amount)) || []) {
+    if (earlier(o) && text.includes(o.cust)) best = o;
+  }
+  for (const o of index.short) {
+    if (earlier(o) && hasToken(text, o.num)) best = o;
+  }
+  for (let at = 0; at + NUM_HEAD <= text.length; at++) {
+    const list = index.byHead.get(text.substr(at, NUM_HEAD));
+    if (!list) continue;
+    for (const o of list) {
+      if (earlier(o) && text.startsWith(o.num, at) && tokenAt(text, at, o.num.length)) best = o;
+    }
+  }
+  return best;
+}
+
+// The `cap` newest bookings, newest first; bookings of one day keep their
+// order, as a stable sort by date would leave them. Bookings without a date
+// come last.
+function newestBookings(list, cap) {
+  const days = new Map();
+  for (const b of list) {
+    const day = String((b && b.date) || '');
+    const same = days.get(day);
+    if (same) same.push(b); else days.set(day, [b]);
+  }
+  const out = [];
+  for (const day of [...days.keys()].sort((x, y) => byDateDesc({ date: x }, { date: y }))) {
+    for (const b of days.get(day)) {
+      if (out.length === cap) return out;
+      out.push(b);
+    }
+  }
+  return out;
 }
 
 function byDateDesc(a, b) {
@@ -298,7 +379,8 @@ function byDateDesc(a, b) {
 async function importStatement(file, src) {
   const text = await readCsvFile(file);
   if (text === null) return;
-  const parsed = parseStatement(text);
+  const contents = [], counts = [];
+  const parsed = parseStatement(text, contents, counts);
   if (!parsed.length) { toast('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
   if (!Array.isArray(S.statements)) S.statements = [];
   const known = new Set(S.statements.map((b) => b && b.ref));
@@ -310,31 +392,45 @@ async function importStatement(file, src) {
     storedContent.set(c, (storedContent.get(c) || 0) + 1);
   }
   const seen = new Map();
-  const open = openInvoices();
+  const withoutIds = counts.every((n) => n >= 0);
+  const fresh = [];
+  const open = openInvoiceIndex();
   let dup = 0, paid = 0;
-  for (const b of parsed) {
+  for (let k = 0; k < parsed.length; k++) {
+    const b = parsed[k];
     // A booking without a transaction id is there when the stored bookings
     // hold more of its content than the rows of this file before it.
-    const c = stmtContent(b), n = seen.get(c) || 0;
-    const byContent = b.ref === c + '|' + n;
-    if (byContent) seen.set(c, n + 1);
+    // (b.ref is "content|count in the file" unless the row has its own id;
+    // in a file without ids that count is the one wanted here.)
+    const c = contents[k];
+    let n, byContent;
+    if (withoutIds) {
+      n = counts[k];
+      byContent = true;
+    } else {
+      n = seen.get(c) || 0;
+      byContent = counts[k] >= 0 ? counts[k] === n : b.ref.startsWith(c) && b.ref === c + '|' + n;
+      if (byContent) seen.set(c, n + 1);
+    }
     b.ref = src + '|' + b.ref;
     b.src = src;
     if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
-    const hit = b.amount > 0 && open.length ? matchInvoice(b, open) : undefined;
+    const hit = b.amount > 0 && open.left ? matchInvoice(b, open) : null;
     if (hit) {
       const inv = hit.inv;
-      open.splice(open.indexOf(hit), 1);
+      hit.taken = true;
+      open.left--;
       inv.status = 'paid';
       inv.paidAt = b.date || today();
       b.matched = inv.number;
       paid++;
       if (typeof EDIT !== 'undefined' && EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
     }
-    S.statements.push(b);
+    fresh.push(b);
   }
-  S.statements.sort(byDateDesc);
-  if (S.statements.length > STMT_CAP) S.statements.length = STMT_CAP;
+  const kept = newestBookings(S.statements.concat(fresh), STMT_CAP);
+  S.statements.length = 0;
+  for (const b of kept) S.statements.push(b);
   if (!save()) { render(); renderNav(); return; }
   sound(paid ? 'money' : 'tap');
   toast(src + ': ' + parsed.length + ' Buchungen gelesen' +

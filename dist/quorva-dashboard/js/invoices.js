@@ -129,10 +129,70 @@ function invPaidIn(year) {
     .reduce((s, inv) => s + gross(inv), 0);
 }
 
+// Numbers compare as text in the German order (what localeCompare with "de" gives).
+const INV_ORDER = new Intl.Collator('de');
+
 function byNumberDesc(a, b) {
   const x = String(a.number ?? ''), y = String(b.number ?? '');
   if (!x || !y) return (x ? 0 : 1) - (y ? 0 : 1);
-  return y.localeCompare(x, 'de');
+  return INV_ORDER.compare(y, x);
+}
+
+// The order of the last sort: the numbers it sorted and, for each place of
+// the sorted list, the index of its invoice. The order depends on nothing
+// else, so while the numbers stay the same it is taken over, and an invoice
+// added at the end or one removed is put in or taken out without sorting.
+let invSortedBy = { nums: [], order: [] };
+
+function invoicesByNumber() {
+  const all = invoicesAll();
+  const nums = all.map((inv) => String(inv.number ?? ''));
+  const last = invSortedBy;
+  let order = null;
+  if (nums.length === last.nums.length && nums.every((n, i) => n === last.nums[i])) {
+    order = last.order;
+  } else if (nums.length === last.nums.length + 1 && last.nums.every((n, i) => n === nums[i])) {
+    // Appended: it goes after every invoice it does not sort before, as a stable sort puts it.
+    const added = all[all.length - 1];
+    let lo = 0, hi = last.order.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (byNumberDesc(added, all[last.order[mid]]) < 0) hi = mid; else lo = mid + 1;
+    }
+    order = last.order.slice(0, lo).concat(all.length - 1, last.order.slice(lo));
+  } else if (nums.length === last.nums.length - 1) {
+    let gone = 0;
+    while (gone < nums.length && nums[gone] === last.nums[gone]) gone++;
+    if (nums.every((n, i) => i < gone || n === last.nums[i + 1])) {
+      order = last.order.filter((i) => i !== gone).map((i) => (i > gone ? i - 1 : i));
+    }
+  }
+  if (!order) order = all.map((inv, i) => i).sort((i, j) => byNumberDesc(all[i], all[j]) || i - j);
+  invSortedBy = { nums, order };
+  return order.map((i) => all[i]);
+}
+
+// A list row's markup, kept per invoice while what the row shows is the same.
+const invRowMade = new WeakMap();
+const INV_ROW_SHOWS = ['id', 'number', 'customer', 'category', 'date'];
+
+function invRow(inv, sel) {
+  const [cls] = stat(inv);
+  const total = gross(inv), on = inv.id === sel;
+  const made = invRowMade.get(inv);
+  if (made && made.cls === cls && made.total === total && made.on === on &&
+      INV_ROW_SHOWS.every((k) => made.shown[k] === inv[k])) return made.html;
+  const html = `<tr class="click${on ? ' sel' : ''}" data-edit="${esc(inv.id)}">` +
+    `<td>${esc(inv.number)}</td>` +
+    `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
+    `<td>${esc(inv.category)}</td>` +
+    `<td>${esc(invDate(inv.date))}</td>` +
+    `<td class="r num">${eur(total)}</td>` +
+    `<td>${pill(inv)}</td></tr>`;
+  const shown = {};
+  for (const k of INV_ROW_SHOWS) shown[k] = inv[k];
+  invRowMade.set(inv, { cls, total, on, shown, html });
+  return html;
 }
 
 function invEmptyCard(title, text) {
@@ -142,18 +202,13 @@ function invEmptyCard(title, text) {
 
 function invoiceList() {
   const want = (INV_FILTERS.find((f) => f[0] === FILTER) || INV_FILTERS[0])[2];
-  const rows = invoicesAll().slice().sort(byNumberDesc).filter((inv) => !want || stat(inv)[0] === want);
+  const rows = invoicesByNumber().filter((inv) => !want || stat(inv)[0] === want);
   if (!rows.length) {
     return invEmptyCard('Noch keine Rechnungen', 'Rechts die erste ausfüllen.');
   }
   const sel = EDIT ? EDIT.id : null;
-  const body = rows.map((inv) => `<tr class="click${inv.id === sel ? ' sel' : ''}" data-edit="${esc(inv.id)}">` +
-    `<td>${esc(inv.number)}</td>` +
-    `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
-    `<td>${esc(inv.category)}</td>` +
-    `<td>${esc(invDate(inv.date))}</td>` +
-    `<td class="r num">${eur(gross(inv))}</td>` +
-    `<td>${pill(inv)}</td></tr>`).join('');
+  // Rows are handed to the redraw as pieces, so unchanged ones stay on screen as they are.
+  const body = rows.map((inv) => patchReuse(invRow(inv, sel))).join('');
   return '<div class="card"><table class="invtable"><thead><tr><th>Nr.</th><th>Kunde</th><th>Leistung</th><th>Datum</th>' +
     '<th class="r">Betrag</th><th>Status</th></tr></thead><tbody>' + body + '</tbody></table></div>';
 }

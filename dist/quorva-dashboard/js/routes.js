@@ -58,6 +58,7 @@ function render() {
   const { page, arg } = route();
   const text = searchText();
   let html;
+  patchBegin();
   try {
     if (text) html = pageSuche(text);
     else if (page === 'tool') html = pageTool(arg);
@@ -67,7 +68,7 @@ function render() {
     console.error(e);
     html = viewError(e);
   }
-  if (main) main.innerHTML = html;
+  if (main) patchHTML(main, html);
 }
 
 // Runs one step of the frame (start-up, sidebar); a step that throws is

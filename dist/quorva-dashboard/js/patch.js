@@ -1,0 +1,353 @@
+/* Puts new markup into an element by changing only what differs, so a redraw
+   after a small change leaves the other elements, and the engine's layout of
+   them, as they are. The tree that results is the one replacing innerHTML
+   would give: a form field is kept only while its live state (typed text,
+   tick, choice) is the one the new markup starts with, and elements whose
+   state lies outside the tree (frames, media, canvases) are always new.
+
+   A view may hand over pieces of its markup that often stay the same from one
+   redraw to the next (patchReuse, e.g. the rows of a long list). A piece that
+   is still on screen unchanged is neither read again nor compared: its element
+   stays. A piece must be one whole element that reads the same on its own as
+   in its place (a table row, a card). */
+
+// Rows of a list are matched by these keys, so an insertion or a removal
+// moves no other row.
+const PATCH_KEYS = ['data-edit', 'data-id', 'id'];
+
+const PATCH_FIELDS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
+const PATCH_FIELD_SELECTOR = 'input,textarea,select';
+const PATCH_ALWAYS_NEW = new Set(['IFRAME', 'FRAME', 'OBJECT', 'EMBED', 'VIDEO', 'AUDIO', 'CANVAS']);
+const PATCH_ALWAYS_NEW_SELECTOR = 'iframe,frame,object,embed,video,audio,canvas';
+
+// Marks the place of a reused piece in the markup that is read.
+const PATCH_SLOT = 'patch-slot:';
+
+// Pieces handed over for the next patch, and those of the last patch with the
+// element on screen that each became.
+let patchPieces = [];
+let patchLive = new Map();
+const patchPieceOf = new WeakMap();
+// Placed pieces without any field: nothing typed can make them differ.
+const patchNoFields = new WeakSet();
+
+// Watches what other code changes in the patched element (an armed link, a
+// class set on a drop zone): an element so changed is no longer its piece.
+let patchWatch = null;
+let patchWatched = null;
+
+// Starts the markup of a redraw: pieces handed before belong to no patch.
+function patchBegin() {
+  patchPieces = [];
+}
+
+function patchReuse(markup) {
+  patchPieces.push(markup);
+  return markup;
+}
+
+function patchKey(node) {
+  if (node.nodeType !== 1) return null;
+  for (const k of PATCH_KEYS) {
+    const v = node.getAttribute(k);
+    if (v !== null) return k + '=' + v;
+  }
+  return null;
+}
+
+function sameAttributes(a, b) {
+  const x = a.attributes, y = b.attributes;
+  if (x.length !== y.length) return false;
+  for (let i = 0; i < x.length; i++) {
+    const other = y.getNamedItem(x[i].name);
+    if (!other || other.value !== x[i].value) return false;
+  }
+  return true;
+}
+
+// The live state of a field as a text: what the user can change without
+// changing the markup.
+function fieldState(f) {
+  if (f.nodeName === 'SELECT') return Array.from(f.options, (o) => (o.selected ? '1' : '0')).join('');
+  return f.value + '\u0000' + (f.checked ? '1' : '0');
+}
+
+// Every field in `a` (itself included) stands as the same field in `b` does.
+function sameFields(a, b) {
+  const x = [], y = [];
+  if (PATCH_FIELDS.has(a.nodeName)) { x.push(a); y.push(b); }
+  if (a.nodeType === 1 || a.nodeType === 11) {
+    x.push(...a.querySelectorAll(PATCH_FIELD_SELECTOR));
+    y.push(...b.querySelectorAll(PATCH_FIELD_SELECTOR));
+  }
+  if (x.length !== y.length) return false;
+  for (let i = 0; i < x.length; i++) if (fieldState(x[i]) !== fieldState(y[i])) return false;
+  return true;
+}
+
+// Every field in `el` stands as its own markup sets it.
+function fieldsAsMarkup(el) {
+  const all = [...(PATCH_FIELDS.has(el.nodeName) ? [el] : []), ...el.querySelectorAll(PATCH_FIELD_SELECTOR)];
+  return all.every((f) => {
+    if (f.nodeName === 'SELECT') return !f.multiple && f.selectedIndex === patchDefaultIndex(f);
+    return f.value === f.defaultValue && f.checked === f.defaultChecked;
+  });
+}
+
+// The choice a select list starts with: the last option marked selected,
+// else the first that can be chosen.
+function patchDefaultIndex(select) {
+  const opts = Array.from(select.options);
+  for (let i = opts.length - 1; i >= 0; i--) if (opts[i].defaultSelected) return i;
+  return opts.findIndex((o) => !o.disabled);
+}
+
+function holdsOutsideState(el) {
+  return PATCH_ALWAYS_NEW.has(el.nodeName) || (el.nodeType === 1 && el.querySelector(PATCH_ALWAYS_NEW_SELECTOR) !== null);
+}
+
+// One patch: its slots by number, the elements on screen reserved for their
+// slot, and the elements that hold a reserved one (never kept whole, since
+// the reserved element leaves them). A slot is either a run of pieces whose
+// elements stand next to each other on screen (`live`), or one piece read
+// anew.
+class Patch {
+  constructor(slots) {
+    this.slots = slots;
+    this.runOf = new Map();
+    for (const s of slots) if (s.live) for (const el of s.els) this.runOf.set(el, s);
+    this.holders = new Set();
+    this.placed = new Map();
+  }
+
+  isReserved(node) {
+    return this.runOf.has(node);
+  }
+
+  holdersUpTo(target) {
+    for (const el of this.runOf.keys()) {
+      for (let p = el.parentNode; p && p !== target && !this.holders.has(p); p = p.parentNode) this.holders.add(p);
+    }
+  }
+
+  // The reused element a slot comment stands for, or null.
+  slotOf(node) {
+    if (node.nodeType !== 8 || !node.data.startsWith(PATCH_SLOT)) return null;
+    return this.slots[Number(node.data.slice(PATCH_SLOT.length))] || null;
+  }
+
+  // Puts the pieces into the slots of a read node that goes in whole.
+  fill(node) {
+    if (node.nodeType !== 1 && node.nodeType !== 11) return node;
+    const walk = document.createTreeWalker(node, NodeFilter.SHOW_COMMENT);
+    const found = [];
+    for (let c = walk.nextNode(); c; c = walk.nextNode()) {
+      const slot = this.slotOf(c);
+      if (slot) found.push([c, slot]);
+    }
+    for (const [c, slot] of found) {
+      if (slot.live) {
+        c.replaceWith(...slot.els);
+        this.placeRun(slot);
+      } else {
+        c.replaceWith(slot.el);
+        this.placed.set(slot.piece, slot.el);
+      }
+    }
+    return node;
+  }
+
+  placeRun(slot) {
+    for (let i = 0; i < slot.els.length; i++) this.placed.set(slot.pieces[i], slot.els[i]);
+  }
+
+  // Brings `cur` (in the page) to match `next` (read, taken over); gives the
+  // node that now stands in cur's place.
+  node(cur, next) {
+    if (cur === next) return cur;
+    const holder = this.holders.has(cur);
+    if (!holder && cur.isEqualNode(next) && sameFields(cur, next) && !holdsOutsideState(cur)) return cur;
+    if (cur.nodeType !== 1 || cur.nodeName !== next.nodeName || PATCH_FIELDS.has(cur.nodeName) ||
+        PATCH_ALWAYS_NEW.has(cur.nodeName) || !sameAttributes(cur, next)) {
+      cur.replaceWith(this.fill(next));
+      return next;
+    }
+    this.children(cur, next);
+    return cur;
+  }
+
+  children(cur, next) {
+    const want = Array.from(next.childNodes, (n) => this.slotOf(n) || n);
+    const wanted = new Set();
+    for (const w of want) {
+      if (w.live) continue;
+      const k = patchKey(w.piece !== undefined ? w.el : w);
+      if (k !== null) wanted.add(k);
+    }
+    const keyed = new Map();
+    for (const n of cur.childNodes) {
+      if (this.isReserved(n)) continue;
+      const k = patchKey(n);
+      if (k !== null && !keyed.has(k)) keyed.set(k, n);
+    }
+    let ref = cur.firstChild;
+    const free = (n) => n && !this.isReserved(n);
+    for (const w of want) {
+      // Leaves behind the old nodes no longer wanted (reserved ones go to their slot).
+      while (ref && free(ref) && patchKey(ref) !== null && !wanted.has(patchKey(ref))) {
+        const gone = ref;
+        ref = ref.nextSibling;
+        gone.remove();
+      }
+      if (w.live) {
+        // Pieces still on screen: their elements as they stand.
+        if (ref === w.els[0]) {
+          ref = w.els[w.els.length - 1].nextSibling;
+        } else {
+          while (ref && this.runOf.get(ref) === w) ref = ref.nextSibling;
+          for (const el of w.els) cur.insertBefore(el, ref);
+        }
+        this.placeRun(w);
+        continue;
+      }
+      const slot = w.piece !== undefined ? w : null;
+      const n = slot ? slot.el : w;
+      let old = null;
+      {
+        const k = patchKey(n);
+        if (k !== null) {
+          old = keyed.get(k) || null;
+          keyed.delete(k);
+        } else if (free(ref) && patchKey(ref) === null) {
+          old = ref;
+        }
+      }
+      let put;
+      if (old && old === ref) {
+        ref = ref.nextSibling;
+        put = this.node(old, n);
+      } else {
+        put = old ? this.node(old, n) : this.fill(n);
+        cur.insertBefore(put, ref);
+      }
+      if (slot) this.placed.set(slot.piece, put);
+    }
+    while (ref) {
+      const gone = ref;
+      ref = ref.nextSibling;
+      if (!this.isReserved(gone)) gone.remove();
+    }
+  }
+}
+
+// Drops the pieces whose element other code changed since the last patch.
+function patchForgetChanged() {
+  if (!patchWatch) return;
+  for (const rec of patchWatch.takeRecords()) {
+    for (let n = rec.target; n && n !== patchWatched; n = n.parentNode) {
+      const piece = patchPieceOf.get(n);
+      if (piece !== undefined && patchLive.get(piece) === n) patchLive.delete(piece);
+    }
+  }
+}
+
+const PATCH_WATCH_WHAT = { subtree: true, childList: true, attributes: true, characterData: true };
+
+function patchWatchOn(target) {
+  if (typeof MutationObserver !== 'function' || patchWatched === target) return;
+  if (patchWatch) patchWatch.disconnect();
+  patchWatch = new MutationObserver(() => {});
+  patchWatch.observe(target, PATCH_WATCH_WHAT);
+  patchWatched = target;
+  patchLive = new Map();
+}
+
+// The patch's own changes need no watching (and would cost a record each).
+function patchWatchPause() {
+  if (patchWatch) patchWatch.disconnect();
+}
+
+function patchWatchResume() {
+  if (patchWatch) patchWatch.observe(patchWatched, PATCH_WATCH_WHAT);
+}
+
+function patchHTML(target, html) {
+  const pieces = patchPieces;
+  patchPieces = [];
+  patchWatchOn(target);
+  patchForgetChanged();
+  patchWatchPause();
+  try {
+    patchWith(target, html, pieces);
+  } catch (e) {
+    // A fault here must not leave a half-drawn view: draw it whole.
+    console.error(e);
+    patchLive = new Map();
+    target.innerHTML = html;
+  } finally {
+    patchWatchResume();
+  }
+}
+
+// The patch itself, with the pieces handed for it.
+function patchWith(target, html, pieces) {
+  // Each handed piece found in the markup (in the order handed) becomes a
+  // slot: either its element still on screen, or read anew together with the
+  // other new pieces.
+  const slots = [], fresh = [], seen = new Set();
+  let read = '', from = 0, run = null;
+  for (const piece of pieces) {
+    if (seen.has(piece)) continue; // a piece twice in the markup is read each time
+    seen.add(piece);
+    const at = html.indexOf(piece, from);
+    if (at < 0) continue;
+    const el = patchLive.get(piece);
+    const live = !!el && el.isConnected && target.contains(el) && (patchNoFields.has(el) || fieldsAsMarkup(el));
+    if (live && run && at === from && run.els[run.els.length - 1].nextSibling === el) {
+      // Right after the last piece, in the markup and on screen: same run.
+      run.els.push(el);
+      run.pieces.push(piece);
+      from = at + piece.length;
+      continue;
+    }
+    const slot = live ? { live, els: [el], pieces: [piece] } : { live, piece, el: null };
+    run = live ? slot : null;
+    if (!live) fresh.push(slot);
+    read += html.slice(from, at) + '<!--' + PATCH_SLOT + slots.length + '-->';
+    slots.push(slot);
+    from = at + piece.length;
+  }
+  read += html.slice(from);
+
+  const tpl = document.createElement('template');
+  if (fresh.length) {
+    tpl.innerHTML = fresh.map((s) => s.piece).join('');
+    const made = tpl.content.childNodes;
+    if (made.length === fresh.length && Array.from(made).every((n) => n.nodeType === 1)) {
+      const els = Array.from(made);
+      fresh.forEach((s, i) => { s.el = els[i]; });
+    } else {
+      // Not each one whole element: read the markup as it stands.
+      return patchPlain(target, html);
+    }
+  }
+  tpl.innerHTML = read;
+
+  const patch = new Patch(slots);
+  patch.holdersUpTo(target);
+  patch.children(target, tpl.content);
+
+  patchLive = patch.placed;
+  for (const [piece, el] of patchLive) {
+    if (patchPieceOf.get(el) === piece) continue;
+    patchPieceOf.set(el, piece);
+    if (!patchNoFields.has(el) && !PATCH_FIELDS.has(el.nodeName) && !el.querySelector(PATCH_FIELD_SELECTOR)) patchNoFields.add(el);
+  }
+}
+
+function patchPlain(target, html) {
+  const tpl = document.createElement('template');
+  tpl.innerHTML = html;
+  new Patch([]).children(target, tpl.content);
+  patchLive = new Map();
+}
