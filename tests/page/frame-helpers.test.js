@@ -3,9 +3,9 @@
 // the message line and the interface sounds.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./harness');
+const { loadPage, FRAME_SCRIPTS } = require('./harness');
 
-const FRAME = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', 'js/routes.js'];
+const FRAME = FRAME_SCRIPTS;
 
 test('esc empties null and undefined, keeps 0 and replaces all five special characters', () => {
   const page = loadPage({ files: FRAME });

@@ -2,9 +2,9 @@
 // The search view's markup: the five cards, their fields and limits.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./harness');
+const { loadPage, FRAME_SCRIPTS } = require('./harness');
 
-const FRAME = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', 'js/routes.js'];
+const FRAME = FRAME_SCRIPTS;
 
 // The frame with stand-in data of the views that the search reads.
 function pageWith({ invoices = [], jobs, news = [], tools = [] } = {}) {

@@ -2,9 +2,9 @@
 // Loading and saving the persisted state S, and reading the route.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./harness');
+const { loadPage, FRAME_SCRIPTS } = require('./harness');
 
-const FRAME = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', 'js/routes.js'];
+const FRAME = FRAME_SCRIPTS;
 const KEY = 'quorva-dashboard.v1';
 
 const load = (stored) => loadPage({ files: FRAME, storage: stored === undefined ? {} : { [KEY]: stored } });

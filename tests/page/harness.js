@@ -16,6 +16,12 @@ function pageScripts() {
   return [...html.matchAll(/<script[^>]*\bsrc="([^"]+)"/g)].map((m) => m[1]);
 }
 
+// The page's frame without its views: the views' functions are plain
+// stand-ins (fixtures/view-stand-ins.js) that a test can replace.
+const VIEW_STAND_INS = path.join(__dirname, 'fixtures/view-stand-ins.js');
+const FRAME_SCRIPTS = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', VIEW_STAND_INS,
+  'js/routes.js'];
+
 class MemoryStorage {
   constructor(init = {}) { this.map = new Map(Object.entries(init)); }
   getItem(k) { return this.map.has(k) ? this.map.get(k) : null; }
@@ -51,8 +57,8 @@ function frozenDate(now) {
   };
 }
 
-// Loads `files` (paths relative to the page folder; default: every script of
-// index.html) and returns the context, whose properties are the page's globals.
+// Loads `files` (paths relative to the page folder, or absolute; default:
+// every script of index.html) and returns the context, whose properties are the page's globals.
 // Top-level `const`/`let`/function names are reachable through `ctx.run(code)`.
 function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {}) {
   const ctx = {
@@ -72,7 +78,7 @@ function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {
   vm.createContext(ctx);
   if (now !== undefined) ctx.Date = frozenDate(now);
   for (const f of files) {
-    const file = path.join(PAGE_DIR, f);
+    const file = path.resolve(PAGE_DIR, f);
     vm.runInContext(fs.readFileSync(file, 'utf8'), ctx, { filename: file });
   }
   // Evaluates an expression in the page's global scope (sees top-level const/let too).
@@ -80,4 +86,4 @@ function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {
   return ctx;
 }
 
-module.exports = { loadPage, pageScripts, MemoryStorage, SOURCE_DIR, PAGE_DIR };
+module.exports = { loadPage, pageScripts, FRAME_SCRIPTS, VIEW_STAND_INS, MemoryStorage, SOURCE_DIR, PAGE_DIR };

@@ -3,10 +3,10 @@
 // the real action handlers with a stand-in for the form fields.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./harness');
+const { loadPage, VIEW_STAND_INS } = require('./harness');
 
 const KEY = 'quorva-dashboard.v1';
-const FILES = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', 'js/launchers.js',
+const FILES = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', VIEW_STAND_INS, 'js/launchers.js',
   'js/nav.js', 'js/routes.js'];
 const NOW = Date.UTC(2026, 4, 1, 9, 30);
 

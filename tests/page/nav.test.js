@@ -3,11 +3,11 @@
 // list with its defaults and one-time cleanup, initials, address rules.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage } = require('./harness');
+const { loadPage, VIEW_STAND_INS } = require('./harness');
 
 const KEY = 'quorva-dashboard.v1';
 // The scripts the sidebar builds on, then the sidebar itself (no frame start-up).
-const FILES = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', 'js/nav.js', 'js/routes.js'];
+const FILES = ['js/settings.js', 'js/icons.js', 'js/helpers.js', 'js/state.js', 'js/seams.js', VIEW_STAND_INS, 'js/nav.js', 'js/routes.js'];
 
 function page(stored) {
   const storage = stored === undefined ? {} : { [KEY]: JSON.stringify(stored) };
