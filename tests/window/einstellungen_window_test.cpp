@@ -54,27 +54,6 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 
-// Runs one of the DISABLED_ steps below in a child process of this binary.
-int run_step(const std::string& name) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const std::string filter = "--gtest_filter=SettingsStep." + name;
-    execl("/proc/self/exe", "einstellungen_window_test", filter.c_str(), "--gtest_also_run_disabled_tests",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Closes window `main` and lets the event loop wind down, as when the user closes it.
-void close_like_the_user(RunningApp& app) {
-  gtk_window_close(app.shell->window("main"));
-  gtkshell::spin_until([&] { return app.shell->window("main") == nullptr; }, std::chrono::seconds(10));
-  app.shell->shut_down();
-}
-
 // Picks `choose` in every file chooser GTK shows and accepts it; cancels any
 // other dialog. Runs from a timer, so it also answers inside a dialog's loop.
 struct ChooserAnswer {
@@ -160,6 +139,6 @@ TEST(SettingsStep, DISABLED_ShowsTheRestoredState) {
 
 TEST(Settings, BackupLandsInTheDownloadFolderAndARestoreOutlivesARestart) {
   fs::remove_all(downloads());
-  ASSERT_EQ(run_step("DISABLED_BackUpAndRestore"), 0);
-  ASSERT_EQ(run_step("DISABLED_ShowsTheRestoredState"), 0);
+  ASSERT_EQ(run_step_in_child("SettingsStep", "DISABLED_BackUpAndRestore"), 0);
+  ASSERT_EQ(run_step_in_child("SettingsStep", "DISABLED_ShowsTheRestoredState"), 0);
 }

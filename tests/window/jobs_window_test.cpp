@@ -14,23 +14,7 @@ namespace gtkshell = quorva::shell::gtk;
 
 namespace {
 
-class JobsWindow : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    backend_ = new HttpsBackend();
-    app_ = new RunningApp(start_app(backend_->options()));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    delete backend_;
-  }
-  static json page(const std::string& body) { return eval(*app_, body); }
-
-  static HttpsBackend* backend_;
-  static RunningApp* app_;
-};
-HttpsBackend* JobsWindow::backend_ = nullptr;
-RunningApp* JobsWindow::app_ = nullptr;
+class JobsWindow : public AppSuite {};
 
 bool opened(const std::string& prefix) {
   const auto& urls = opened_urls();

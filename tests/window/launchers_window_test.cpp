@@ -13,18 +13,8 @@ namespace gtkshell = quorva::shell::gtk;
 
 namespace {
 
-class Launchers : public ::testing::Test {
+class Launchers : public AppSuite {
  protected:
-  static void SetUpTestSuite() {
-    backend_ = new HttpsBackend();
-    app_ = new RunningApp(start_app(backend_->options()));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    delete backend_;
-  }
-  static json page(const std::string& body) { return eval(*app_, body); }
-
   // Shows `hash` with the given lists in the state and waits until its view is drawn.
   static void show(const std::string& hash, const std::string& selector) {
     page(R"(
@@ -44,14 +34,10 @@ class Launchers : public ::testing::Test {
   // Clicks the first element matching `selector` and waits for the opener to be asked `count` times.
   static void click_and_wait(const std::string& selector, size_t count) {
     page("document.querySelector(" + json(selector).dump() + ").click(); return true;");
-    gtkshell::spin_until([&] { return opened_urls().size() >= count; }, std::chrono::seconds(5));
+    gtkshell::spin_until([&] { return opened_urls().size() >= count; }, patience);
   }
 
-  static HttpsBackend* backend_;
-  static RunningApp* app_;
 };
-HttpsBackend* Launchers::backend_ = nullptr;
-RunningApp* Launchers::app_ = nullptr;
 
 TEST_F(Launchers, TilesAndLinksGoToTheOpenerAndTheDashboardStays) {
   opened_urls().clear();

@@ -117,18 +117,12 @@ class CapturedStderr {
   int saved_ = -1;
 };
 
-class Shell : public ::testing::Test {
+class Shell : public AppSuite {
  protected:
   static void SetUpTestSuite() {
-    backend_ = new HttpsBackend();
-    app_ = new RunningApp(start_app(backend_->options()));
+    AppSuite::SetUpTestSuite();
     gtkshell::spin_until([] { return gtk_window_is_maximized(app_->shell->window("main")); }, patience);
   }
-  static void TearDownTestSuite() {
-    delete app_;
-    delete backend_;
-  }
-  static json page(const std::string& body) { return eval(*app_, body); }
 
   // Reports of framed pages, once there are `count` of them.
   static json frame_reports(std::size_t count) {
@@ -162,11 +156,7 @@ class Shell : public ::testing::Test {
     gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience);
   }
 
-  static HttpsBackend* backend_;
-  static RunningApp* app_;
 };
-HttpsBackend* Shell::backend_ = nullptr;
-RunningApp* Shell::app_ = nullptr;
 
 const char* const kInvoice = R"({"id":"inv-w","number":"RE-2026-0042","customer":"Müller & Söhne",
   "email":"kunde@example.org","date":"2026-03-02","due":"2026-03-16","status":"open","category":"Service",

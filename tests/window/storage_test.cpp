@@ -16,27 +16,6 @@ namespace {
 
 const char* const kInvoices = R"([{"id":"a","number":"RE-2026-0001","customer":"Müller & Söhne"}])";
 
-// Runs one of the DISABLED_ steps below in a child process of this binary.
-int run_step(const std::string& name, const std::string& data_home) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
-    const std::string filter = "--gtest_filter=StorageStep." + name;
-    execl("/proc/self/exe", "window_test", filter.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-// Closes window `main` and lets the event loop wind down, as when the user closes it.
-void close_like_the_user(RunningApp& app) {
-  gtk_window_close(app.shell->window("main"));
-  quorva::shell::gtk::spin_until([&] { return app.shell->window("main") == nullptr; }, patience);
-  app.shell->shut_down();
-}
-
 }  // namespace
 
 TEST(StorageStep, DISABLED_Write) {
@@ -56,7 +35,7 @@ TEST(StorageStep, DISABLED_Read) {
 TEST(Storage, PageDataSurvivesARestart) {
   const std::string data_home = std::filesystem::temp_directory_path() / ("quorva-storage-" + std::to_string(getpid()));
   std::filesystem::create_directories(data_home);
-  EXPECT_EQ(run_step("DISABLED_Write", data_home), 0);
-  EXPECT_EQ(run_step("DISABLED_Read", data_home), 0);
+  EXPECT_EQ(run_step_in_child("StorageStep", "DISABLED_Write", data_home), 0);
+  EXPECT_EQ(run_step_in_child("StorageStep", "DISABLED_Read", data_home), 0);
   std::filesystem::remove_all(data_home);
 }

@@ -1,7 +1,10 @@
 #include "window/window_fixture.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "app/app_context.hpp"
@@ -52,6 +55,25 @@ nlohmann::json eval(const RunningApp& app, const std::string& body) {
   auto result = shell::gtk::evaluate(app.view, body, patience);
   if (!result) ADD_FAILURE() << "script failed: " << result.error() << "\n" << body;
   return result ? nlohmann::json::parse(result.value()) : nlohmann::json();
+}
+
+void close_like_the_user(RunningApp& app) {
+  gtk_window_close(app.shell->window("main"));
+  shell::gtk::spin_until([&] { return app.shell->window("main") == nullptr; }, patience);
+  app.shell->shut_down();
+}
+
+int run_step_in_child(const std::string& suite, const std::string& name, const std::string& data_home) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!data_home.empty()) setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+    const std::string filter = "--gtest_filter=" + suite + "." + name;
+    execl("/proc/self/exe", "window-step", filter.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 }  // namespace quorva::testing

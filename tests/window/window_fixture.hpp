@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "shell/gtk/gtk_shell.hpp"
@@ -32,5 +33,33 @@ RunningApp start_app(const proxy::ExchangeOptions& backend = {});
 
 // Runs `body` (an async function body) in the page; its returned value as JSON.
 nlohmann::json eval(const RunningApp& app, const std::string& body);
+
+// Closes window `main` and lets the event loop wind down, as when the user closes it.
+void close_like_the_user(RunningApp& app);
+
+// Runs the test `suite.name` (a DISABLED_ step) of this binary in a child
+// process, so that a program can be started afresh on the same data; with
+// `data_home`, that is the child's XDG_DATA_HOME. Gives the exit status.
+int run_step_in_child(const std::string& suite, const std::string& name, const std::string& data_home = "");
+
+// A test suite sharing one running program, whose backend is the local HTTPS
+// test server; a suite with more to set up extends SetUpTestSuite.
+class AppSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    backend_ = new HttpsBackend();
+    app_ = new RunningApp(start_app(backend_->options()));
+  }
+  static void TearDownTestSuite() {
+    delete app_;
+    delete backend_;
+    app_ = nullptr;
+    backend_ = nullptr;
+  }
+  static nlohmann::json page(const std::string& body) { return eval(*app_, body); }
+
+  static inline HttpsBackend* backend_ = nullptr;
+  static inline RunningApp* app_ = nullptr;
+};
 
 }  // namespace quorva::testing

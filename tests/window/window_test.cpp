@@ -14,27 +14,14 @@ namespace gtkshell = quorva::shell::gtk;
 
 namespace {
 
-class Window : public ::testing::Test {
+class Window : public AppSuite {
  protected:
-  static void SetUpTestSuite() {
-    backend_ = new HttpsBackend();
-    app_ = new RunningApp(start_app(backend_->options()));
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    delete backend_;
-  }
-  static json page(const std::string& body) { return eval(*app_, body); }
   static json invoke(const std::string& command, const json& args) {
     return page("try { return {ok: await window.__quorvaBridge.invoke(" + json(command).dump() + ", " + args.dump() +
                 ")}; } catch (e) { return {err: e}; }");
   }
 
-  static HttpsBackend* backend_;
-  static RunningApp* app_;
 };
-HttpsBackend* Window::backend_ = nullptr;
-RunningApp* Window::app_ = nullptr;
 
 TEST_F(Window, OpensMaximizedWithTheProductTitleAndKeepsItsMinimumSize) {
   GtkWindow* w = app_->shell->window("main");
