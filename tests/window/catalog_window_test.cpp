@@ -209,13 +209,19 @@ TEST_F(CatalogWindow, DownloadLinksSaveTheBackendsFileAndTheDashboardStays) {
   ASSERT_TRUE(gtkshell::spin_until([&] { return saved_intact({second, first}); }, std::chrono::seconds(20)))
       << ::testing::PrintToString(names_in(folder));
 
-  // A missing file (the backend answers 404) is no download: nothing is saved
-  // and the browser shows the backend's answer.
-  opened_urls().clear();
-  const std::string missing = kLH + "downloads/Quorva%20Kasse.zip";
-  page("document.querySelector('#main .qtile a.tbtn.on[href=" + json(missing).dump() + "]').click(); return true;");
-  ASSERT_TRUE(gtkshell::spin_until([&] { return opened(missing); }, std::chrono::seconds(20)));
-  EXPECT_TRUE(saved_intact({second, first})) << ::testing::PrintToString(names_in(folder));
+  // No file: a missing one (the backend answers 404) and a web page of the
+  // backend. Nothing is saved, and the browser shows the backend's answer.
+  const std::string missing = kLH + "downloads/Quorva%20Kasse.zip", web_page = kLH + "apps/kasse/";
+  const std::vector<std::pair<std::string, std::string>> no_file = {
+      {missing, "document.querySelector('#main .qtile a.tbtn.on[href=" + json(missing).dump() + "]').click();"},
+      {web_page, "location.assign(" + json(web_page).dump() + ");"},
+  };
+  for (const auto& [url, click] : no_file) {
+    opened_urls().clear();
+    page(click + " return true;");
+    ASSERT_TRUE(gtkshell::spin_until([&] { return opened(url); }, std::chrono::seconds(20))) << url;
+    EXPECT_TRUE(saved_intact({second, first})) << url << ": " << ::testing::PrintToString(names_in(folder));
+  }
 
   // The dashboard never left its page, and frames still get a white canvas.
   EXPECT_TRUE(gtkshell::spin_until([] { return !webkit_web_view_is_loading(app_->view); }, std::chrono::seconds(10)));

@@ -46,11 +46,20 @@ void open_outside(const ViewState& state, const std::string& uri) {
                                CallOrigin{true, state.label, state.label}, [](CommandAnswer) {});
 }
 
+// A web page is something to read in the browser, never a file to keep: also
+// what a server sends in place of a missing file.
+bool is_web_page(WebKitURIResponse* response) {
+  const char* type = webkit_uri_response_get_mime_type(response);
+  const std::string_view mime = type ? type : "";
+  return mime == "text/html" || mime == "application/xhtml+xml";
+}
+
 // A document of another origin never replaces the dashboard. A link to one of
 // the backend's files (a download; WebKit ignores the "download" attribute on
-// links to another origin) saves the file instead. An error answer is no file:
-// it is not saved, and the address goes to the browser, which shows the
-// backend's own answer. Frames are not concerned: this is the main frame only.
+// links to another origin) saves the file instead. An error answer or a web
+// page is no file: it is not saved, and the address goes to the browser,
+// which shows the backend's own answer. Frames are not concerned: this is the
+// main frame only.
 gboolean decide_response(WebKitResponsePolicyDecision* decision, const ViewState& state) {
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
@@ -59,12 +68,14 @@ gboolean decide_response(WebKitResponsePolicyDecision* decision, const ViewState
   const std::string u = uri ? uri : "";
   const unsigned status = webkit_uri_response_get_status_code(response);
   const bool backend = proxy::is_backend_url(u);
-  if (backend && status >= 200 && status < 300) {
+  if (backend && status >= 200 && status < 300 && !is_web_page(response)) {
     webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
   }
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-  if (backend) g_printerr("download: %s was not saved: the server answered %u\n", u.c_str(), status);
+  if (backend)
+    g_printerr("download: %s was not saved: the server answered %u%s\n", u.c_str(), status,
+               is_web_page(response) ? " with a web page" : "");
   if (is_outside_web(u)) open_outside(state, u);
   return TRUE;
 }
