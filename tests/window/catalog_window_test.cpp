@@ -1,9 +1,13 @@
-// The company app catalogue, the tool frame and the guide overlay in the real
-// window, with the backend's documents from the local HTTPS test server
-// (tests/support/backend-files) under the production host.
+// The company app catalogue, its downloads, the tool frame and the guide
+// overlay in the real window, with the backend's documents from the local
+// HTTPS test server (tests/support/backend-files) under the production host.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "shell/gtk/test_access.hpp"
@@ -13,6 +17,7 @@
 using nlohmann::json;
 using namespace quorva::testing;
 namespace gtkshell = quorva::shell::gtk;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -158,6 +163,74 @@ TEST_F(CatalogWindow, OpensTheGuideInTheOverlayOnlyAndClosesItWithEscape) {
 
   page("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true })); return true;");
   EXPECT_EQ(page("return document.querySelectorAll('.ov').length;"), 0);
+}
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// WebKit ignores the "download" attribute on a link to another origin and
+// loads the address in the main frame: the shell must save the file instead,
+// and never let the backend's answer replace the dashboard.
+TEST_F(CatalogWindow, DownloadLinksSaveTheBackendsFileAndTheDashboardStays) {
+  const char* source = std::getenv("QUORVA_SOURCE_DIR");
+  const std::string zip = read_bytes(fs::path(source ? source : QUORVA_SOURCE_DIR_DEFAULT) /
+                                     "tests/support/backend-files/downloads/plugins/Quorva Farbprofile.zip");
+  ASSERT_FALSE(zip.empty());
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string first = "Quorva Farbprofile.zip", second = "Quorva Farbprofile (1).zip";
+  const std::string dashboard = "quorva://localhost/quorva-dashboard/index.html";
+  auto saved_intact = [&](const std::vector<std::string>& names) {
+    if (names_in(folder) != names) return false;
+    for (const std::string& n : names)
+      if (read_bytes(folder / n) != zip) return false;
+    return true;
+  };
+
+  ASSERT_TRUE(wait_for("return DOWNLOADS.some((r) => r[4] === 'plugins/Quorva Farbprofile.zip');"));
+  page("location.hash = '#apps'; return true;");
+  ASSERT_TRUE(wait_for("return !!document.querySelector('#main .dl a[download]');"));
+
+  // The sidebar's entry, then the apps view's button: the second file lands beside the first.
+  page("document.querySelector('#webapps a[title=\"Herunterladen: Farbprofile\"]').click(); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([&] { return saved_intact({first}); }, std::chrono::seconds(20)))
+      << ::testing::PrintToString(names_in(folder));
+  page("document.querySelector('#main .dl a[href$=\"/plugins/Quorva%20Farbprofile.zip\"]').click(); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([&] { return saved_intact({second, first}); }, std::chrono::seconds(20)))
+      << ::testing::PrintToString(names_in(folder));
+
+  // No file: a missing one (the backend answers 404) and a web page of the
+  // backend. Nothing is saved, and the browser shows the backend's answer.
+  const std::string missing = kLH + "downloads/Quorva%20Kasse.zip", web_page = kLH + "apps/kasse/";
+  const std::vector<std::pair<std::string, std::string>> no_file = {
+      {missing, "document.querySelector('#main .qtile a.tbtn.on[href=" + json(missing).dump() + "]').click();"},
+      {web_page, "location.assign(" + json(web_page).dump() + ");"},
+  };
+  for (const auto& [url, click] : no_file) {
+    opened_urls().clear();
+    page(click + " return true;");
+    ASSERT_TRUE(gtkshell::spin_until([&] { return opened(url); }, std::chrono::seconds(20))) << url;
+    EXPECT_TRUE(saved_intact({second, first})) << url << ": " << ::testing::PrintToString(names_in(folder));
+  }
+
+  // The dashboard never left its page, and frames still get a white canvas.
+  EXPECT_TRUE(gtkshell::spin_until([] { return !webkit_web_view_is_loading(app_->view); }, std::chrono::seconds(10)));
+  EXPECT_EQ(page("return location.href;"), dashboard + "#apps");
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(app_->view)), dashboard + "#apps");
+  EXPECT_EQ(page("return document.querySelectorAll('#main .qtile').length;"), 7);
+  GdkRGBA base;
+  webkit_web_view_get_background_color(app_->view, &base);
+  EXPECT_EQ(base.red + base.green + base.blue, 3.0);
 }
 
 }  // namespace

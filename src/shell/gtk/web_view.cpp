@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/app_origin.hpp"
+#include "proxy/backend_guard.hpp"
 #include "shell/gtk/file_drops.hpp"
 #include "shell/gtk/page_bridge.hpp"
 
@@ -45,8 +46,44 @@ void open_outside(const ViewState& state, const std::string& uri) {
                                CallOrigin{true, state.label, state.label}, [](CommandAnswer) {});
 }
 
+// A web page is something to read in the browser, never a file to keep: also
+// what a server sends in place of a missing file.
+bool is_web_page(WebKitURIResponse* response) {
+  const char* type = webkit_uri_response_get_mime_type(response);
+  const std::string_view mime = type ? type : "";
+  return mime == "text/html" || mime == "application/xhtml+xml";
+}
+
+// A document of another origin never replaces the dashboard. A link to one of
+// the backend's files (a download; WebKit ignores the "download" attribute on
+// links to another origin) saves the file instead. An error answer or a web
+// page is no file: it is not saved, and the address goes to the browser,
+// which shows the backend's own answer. Frames are not concerned: this is the
+// main frame only.
+gboolean decide_response(WebKitResponsePolicyDecision* decision, const ViewState& state) {
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  const char* uri = webkit_uri_response_get_uri(response);
+  if (is_own(uri)) return FALSE;
+  const std::string u = uri ? uri : "";
+  const unsigned status = webkit_uri_response_get_status_code(response);
+  const bool backend = proxy::is_backend_url(u);
+  if (backend && status >= 200 && status < 300 && !is_web_page(response)) {
+    webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+    return TRUE;
+  }
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  if (backend)
+    g_printerr("download: %s was not saved: the server answered %u%s\n", u.c_str(), status,
+               is_web_page(response) ? " with a web page" : "");
+  if (is_outside_web(u)) open_outside(state, u);
+  return TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+    return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision), *static_cast<ViewState*>(data));
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
@@ -89,12 +126,13 @@ void set_base_colour(WebKitWebView* view, const ViewState& state, WebKitLoadEven
 }
 
 // The main frame stays on the application's own origin: a document of any
-// other address is sent to the browser instead.
+// other address is sent to the browser instead. The backend's files go on to
+// their answer, which decide_response turns into a download.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   set_base_colour(view, *static_cast<ViewState*>(data), event);
   if (event != WEBKIT_LOAD_STARTED) return;
   const char* uri = webkit_web_view_get_uri(view);
-  if (!uri || is_own(uri)) return;
+  if (!uri || is_own(uri) || proxy::is_backend_url(uri)) return;
   webkit_web_view_stop_loading(view);
   if (is_outside_web(uri)) open_outside(*static_cast<ViewState*>(data), uri);
 }
