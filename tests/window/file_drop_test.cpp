@@ -245,7 +245,12 @@ fs::path* FileDrop::dir_ = nullptr;
 
 // A statement drop zone as the finance view draws it, at a fixed place, and a
 // record of the drops the page saw.
+// The zone lives in the main area, which the start-up loads of jobs and news
+// redraw when they end: it is added once they have.
 const char* const kZoneAndProbe = R"(
+    const loading = () => (typeof JOBS_STATE !== 'undefined' && JOBS_STATE === 'loading') ||
+                          (typeof NEWS_STATE !== 'undefined' && NEWS_STATE === 'loading');
+    while (loading()) await new Promise((r) => setTimeout(r, 50));
     localStorage.clear();
     S.statements = [];
     document.getElementById('testZone')?.remove();
