@@ -21,9 +21,19 @@ number="$(tr -dc '0-9' <"$ready")"
 [ -n "$number" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 600); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# Many window managers starting at once now and then lose one: start it
+# again until it has claimed the display, and give up loudly, never run
+# without it (the window could then never be maximized or restored).
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for attempt in 1 2 3; do
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 200); do wm_ready && break; kill -0 "$wm" 2>/dev/null || break; sleep 0.1; done
+  wm_ready && break
+  kill "$wm" 2>/dev/null || true
+  wm=""
+done
+wm_ready || { echo "the window manager did not start on $DISPLAY" >&2; exit 1; }
 
 export XDG_DATA_DIRS="${XDG_DATA_DIRS:-/usr/local/share:/usr/share}"
 export NO_AT_BRIDGE=1
