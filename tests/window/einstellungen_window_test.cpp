@@ -54,37 +54,6 @@ std::string read(const fs::path& p) {
   return s.str();
 }
 
-// Picks `choose` in every file chooser GTK shows and accepts it; cancels any
-// other dialog. Runs from a timer, so it also answers inside a dialog's loop.
-struct ChooserAnswer {
-  std::string choose;
-  int accepted = 0;
-};
-
-gboolean answer_choosers(gpointer data) {
-  auto* answer = static_cast<ChooserAnswer*>(data);
-  std::vector<GtkWidget*> dialogs;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* w = all; w; w = w->next)
-    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
-      dialogs.push_back(GTK_WIDGET(g_object_ref(w->data)));
-  g_list_free(all);
-  for (GtkWidget* d : dialogs) {
-    if (!GTK_IS_FILE_CHOOSER(d)) {
-      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
-    } else if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d)); chosen && answer->choose == chosen) {
-      answer->accepted += 1;
-      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-      g_free(chosen);
-    } else {
-      g_free(chosen);
-      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), answer->choose.c_str());
-    }
-    g_object_unref(d);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 bool page_holds(const RunningApp& app, const std::string& condition) {
   return gtkshell::spin_until([&] { return eval(app, "return !!(" + condition + ");") == true; },
                               std::chrono::seconds(15));
@@ -112,8 +81,8 @@ TEST(SettingsStep, DISABLED_BackUpAndRestore) {
   // Everything replaced and saved; then the first backup is chosen.
   eval(app, "S = stateFrom({}); save(); render(); renderNav(); return true;");
   ASSERT_EQ(eval(app, "return S.invoices.length;"), 0);
-  ChooserAnswer answer{(downloads() / backup_name()).string()};
-  const guint timer = g_timeout_add(100, answer_choosers, &answer);
+  DialogAnswers answer{{}, (downloads() / backup_name()).string()};
+  const guint timer = g_timeout_add(100, answer_dialogs, &answer);
   eval(app, "document.getElementById('toast').textContent = ''; document.getElementById('restore').click(); return true;");
   const bool restored = page_holds(app, "document.getElementById('toast').textContent === 'Sicherung geladen'");
   g_source_remove(timer);

@@ -320,38 +320,6 @@ TEST_F(FileDrop, AFileDroppedOutsideTheZonesLeavesTheDashboardAlone) {
   EXPECT_STREQ(webkit_web_view_get_uri(app_->view), "quorva://localhost/quorva-dashboard/index.html");
 }
 
-// The dialogs GTK shows for the page; answered from a timer, which also runs
-// inside the print dialog's own loop.
-struct DialogAnswers {
-  std::vector<std::string> seen;  // type names of the dialogs shown
-  std::string choose;             // the file to pick in a file chooser
-};
-
-gboolean answer_dialogs(gpointer data) {
-  auto* answers = static_cast<DialogAnswers*>(data);
-  std::vector<GtkWidget*> dialogs;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* w = all; w; w = w->next)
-    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
-      dialogs.push_back(GTK_WIDGET(g_object_ref(w->data)));
-  g_list_free(all);
-  for (GtkWidget* d : dialogs) {
-    if (!GTK_IS_FILE_CHOOSER(d)) {
-      answers->seen.push_back(G_OBJECT_TYPE_NAME(d));
-      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
-    } else if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d)); chosen && answers->choose == chosen) {
-      answers->seen.push_back(G_OBJECT_TYPE_NAME(d));
-      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-      g_free(chosen);
-    } else {
-      g_free(chosen);
-      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), answers->choose.c_str());
-    }
-    g_object_unref(d);
-  }
-  return G_SOURCE_CONTINUE;
-}
-
 TEST_F(FileDrop, PrintingAndTheFilePickerUseGtksDialogs) {
   page(kZoneAndProbe);
   file("umsaetze.csv", kStatement);

@@ -57,6 +57,32 @@ nlohmann::json eval(const RunningApp& app, const std::string& body) {
   return result ? nlohmann::json::parse(result.value()) : nlohmann::json();
 }
 
+int answer_dialogs(void* data) {
+  auto* answers = static_cast<DialogAnswers*>(data);
+  std::vector<GtkWidget*> dialogs;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* w = all; w; w = w->next)
+    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)))
+      dialogs.push_back(GTK_WIDGET(g_object_ref(w->data)));
+  g_list_free(all);
+  for (GtkWidget* d : dialogs) {
+    if (!GTK_IS_FILE_CHOOSER(d)) {
+      answers->seen.push_back(G_OBJECT_TYPE_NAME(d));
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_CANCEL);
+    } else if (gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d)); chosen && answers->choose == chosen) {
+      answers->seen.push_back(G_OBJECT_TYPE_NAME(d));
+      answers->accepted += 1;
+      gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+      g_free(chosen);
+    } else {
+      g_free(chosen);
+      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(d), answers->choose.c_str());
+    }
+    g_object_unref(d);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 void close_like_the_user(RunningApp& app) {
   gtk_window_close(app.shell->window("main"));
   shell::gtk::spin_until([&] { return app.shell->window("main") == nullptr; }, patience);

@@ -42,6 +42,16 @@ void close_like_the_user(RunningApp& app);
 // `data_home`, that is the child's XDG_DATA_HOME. Gives the exit status.
 int run_step_in_child(const std::string& suite, const std::string& name, const std::string& data_home = "");
 
+// The dialogs GTK shows for the page, answered from a timer (which also runs
+// inside a dialog's own loop): a file chooser picks `choose` and accepts it,
+// any other dialog is cancelled. `seen` names every dialog answered.
+struct DialogAnswers {
+  std::vector<std::string> seen;
+  std::string choose;
+  int accepted = 0;
+};
+int answer_dialogs(void* answers);  // a GSourceFunc: g_timeout_add(100, answer_dialogs, &answers)
+
 // A test suite sharing one running program, whose backend is the local HTTPS
 // test server; a suite with more to set up extends SetUpTestSuite.
 class AppSuite : public ::testing::Test {
