@@ -283,26 +283,19 @@ if (finMain) finMain.addEventListener('scroll', finListScroll, true);
 
 /* ---------- finances view ---------- */
 
-// Earlier texts first; empty ones last.
-function finByTextAsc(key) {
+// Texts in order (`dir` 1 rising, -1 falling); empty ones last either way.
+function finByText(key, dir) {
   return (a, b) => {
     const x = key(a), y = key(b);
     if (x === y) return 0;
     if (!x) return 1;
     if (!y) return -1;
-    return x < y ? -1 : 1;
+    return x < y ? -dir : dir;
   };
 }
 
-function finByTextDesc(key) {
-  return (a, b) => {
-    const x = key(a), y = key(b);
-    if (x === y) return 0;
-    if (!x) return 1;
-    if (!y) return -1;
-    return x < y ? 1 : -1;
-  };
-}
+const finByTextAsc = (key) => finByText(key, 1);
+const finByTextDesc = (key) => finByText(key, -1);
 
 function finSuiOpen() {
   return sui().filter((i) => i && suiOpen(i)).sort(finByTextAsc((i) => finDate(i, 'due')));
