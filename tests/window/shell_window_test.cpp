@@ -3,6 +3,8 @@
 // Frames of another origin come from a small local web server (libsoup).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
@@ -328,7 +330,13 @@ TEST_F(Shell, ALongOfferedNameIsShortenedAndAFailedDestinationCancelsWithAMessag
   ASSERT_TRUE(gtkshell::spin_until([&] { return saved().size() == 1 && read_file(folder / saved()[0]) == "Nr;Betrag\n1;2\n"; },
                                    patience));
   frame("/export");
-  ASSERT_TRUE(gtkshell::spin_until([&] { return saved().size() == 2; }, patience));
+  // WebKit writes "<name>.wkdownload" first: wait for the finished file.
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    const auto names = saved();
+    return names.size() == 2 && std::none_of(names.begin(), names.end(), [](const std::string& n) {
+      return n.ends_with(".wkdownload");
+    });
+  }, patience));
   for (const std::string& name : saved()) {
     EXPECT_LE(name.size(), 255u) << name;
     EXPECT_TRUE(g_utf8_validate(name.c_str(), -1, nullptr)) << name;

@@ -270,6 +270,9 @@ function finMoreRows(box) {
   const next = list.items.slice(list.shown, list.shown + FIN_LIST_STEP);
   list.shown += next.length;
   box.insertAdjacentHTML('beforeend', next.map(list.row).join(''));
+  // The box now differs from its markup, so the next redraw draws it anew,
+  // from its first rows and scrolled to the top.
+  box.dataset.shown = String(list.shown);
 }
 
 function finListScroll(e) {
