@@ -3,12 +3,11 @@
 // Frames of another origin come from a small local web server (libsoup).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 #include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
