@@ -66,10 +66,9 @@
     'mark paid': [() => openRow('open'), () => el('[data-act="markPaid"]').click()],
     'duplicate': [() => openRow('paid'), () => el('[data-act="dup"]').click()],
     'delete': [() => { openRow('draft'); el('[data-act="del"]').click(); }, () => el('[data-act="del"]').click()],
-    'switch filter': [() => {}, () => {
-      const on = document.querySelector('[data-filter].on');
-      el(`[data-filter="${on && on.dataset.filter === 'alle' ? 'bezahlt' : 'alle'}"]`).click();
-    }],
+    // Both ways, since they differ: "Bezahlt" takes rows away, "Alle" brings them back.
+    'filter to paid': [() => el('[data-filter="alle"]').click(), () => el('[data-filter="bezahlt"]').click()],
+    'filter to all': [() => el('[data-filter="bezahlt"]').click(), () => el('[data-filter="alle"]').click()],
     'open invoice': [() => {}, () => el('tr[data-edit]:nth-child(7)').click()],
   };
 
@@ -84,7 +83,7 @@
     },
     // A mix of everyday actions that keeps the book's size about even.
     async churn(count) {
-      const cycle = ['open invoice', 'switch filter', 'save draft', 'delete', 'duplicate', 'new invoice', 'mark paid'];
+      const cycle = ['open invoice', 'filter to paid', 'filter to all', 'save draft', 'delete', 'duplicate', 'new invoice', 'mark paid'];
       for (let i = 0; i < count; i++) {
         const name = cycle[i % cycle.length];
         try { await this.run(name); } catch { /* nothing of that kind left to act on */ }
