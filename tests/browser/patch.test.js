@@ -32,6 +32,16 @@ const CASES = [
     '<div><select><option>a</option><option>b</option></select></div>'],
   ['an attribute set by other code', '<button data-act="del">Löschen</button>', 'attr:data-armed', '<button data-act="del">Löschen</button>'],
   ['text rewritten by other code', '<div><span class="lt">1</span></div>', 'text', '<div><span class="lt">1</span></div>'],
+  ['a field whose markup changes, with typed text', '<div><input class="in" value="a" placeholder="p"></div>', 'input:z',
+    '<div><input class="in" value="b" placeholder="q"></div>'],
+  ['a field that gains an attribute', '<div><input value="a"></div>', 'input:z', '<div><input value="a" disabled></div>'],
+  ['a field of another type', '<div><input value="1"></div>', '', '<div><input type="number" value="2"></div>'],
+  ['a tick whose markup changes', '<label><input type="checkbox" data-k="1"></label>', 'check',
+    '<label><input type="checkbox" data-k="2" checked></label>'],
+  ['a text area with new text', '<div><textarea data-f="note">t</textarea></div>', 'textarea:u',
+    '<div><textarea data-f="note">neu</textarea></div>'],
+  ['a choice list with other options', '<div><select data-f="c"><option>a</option><option>b</option></select></div>', 'select:1',
+    '<div><select data-f="d"><option>a</option><option selected>c</option><option>b</option></select></div>'],
   ['a frame stays a new frame', '<div><iframe src="about:blank"></iframe></div>', '', '<div><iframe src="about:blank"></iframe></div>'],
 ];
 
@@ -101,6 +111,28 @@ test('pieces handed over are reused only while they are unchanged and in the mar
     table(row('a')) + table(row('a'))]);
   assert.deepEqual(kept.afterSecond, { html: true, aKept: true, bKept: false });
   assert.equal(kept.afterThird, true);
+  await close();
+});
+
+test('new pieces of different kinds (rows and a card) are all kept for the next redraw', async () => {
+  const { page, close } = await openPage();
+  const kept = await page.evaluate(() => {
+    const box = document.createElement('div');
+    document.body.appendChild(box);
+    const pieces = ['<div class="head">h</div>', '<tr data-edit="a"><td>a</td></tr>', '<tr data-edit="b"><td>b</td></tr>',
+      '<div class="card" id="editor"><input value="x"></div>'];
+    const html = pieces[0] + '<table><tbody>' + pieces[1] + pieces[2] + '</tbody></table>' + pieces[3];
+    const draw = () => { patchBegin(); pieces.forEach(patchReuse); patchHTML(box, html); return Array.from(box.querySelectorAll('.head,tr,#editor')); };
+    const first = draw();
+    const live = patchLive.size;
+    const second = draw();
+    const fresh = document.createElement('div');
+    fresh.innerHTML = html;
+    const out = { live, kept: second.map((el, i) => el === first[i]), equal: box.innerHTML === fresh.innerHTML };
+    box.remove();
+    return out;
+  });
+  assert.deepEqual(kept, { live: 4, kept: [true, true, true, true], equal: true });
   await close();
 });
 

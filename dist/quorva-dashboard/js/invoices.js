@@ -219,9 +219,15 @@ function pageRechnungen() {
   const seg = '<div class="seg">' + INV_FILTERS.map(([key, label]) =>
     `<button type="button" data-filter="${key}"${FILTER === key ? ' class="on"' : ''}>${label}</button>`).join('') + '</div>';
   const right = seg + `<button type="button" class="btn magic" data-act="newInvoice">${ic('spark')}Neue Rechnung</button>`;
-  const side = EDIT ? editor() : invEmptyCard('Rechnung auswählen', 'oder „Neue Rechnung“ klicken.');
-  return head('Alle Rechnungen · ' + year, '.rechnungen', right) + invoiceKpis() +
-    '<div class="invcols">' + invoiceList() + side + '</div>';
+  // The head, the key figures and the editor are handed over whole as well
+  // (in the order of the markup): while one stays the same it is not read
+  // again. Besides the time, that saves memory: the engine keeps some for
+  // every text field and icon it makes, even one only read and thrown away.
+  const top = patchReuse(head('Alle Rechnungen · ' + year, '.rechnungen', right));
+  const kpis = patchReuse(invoiceKpis());
+  const list = invoiceList();
+  const side = EDIT ? patchReuse(editor()) : invEmptyCard('Rechnung auswählen', 'oder „Neue Rechnung“ klicken.');
+  return top + kpis + '<div class="invcols">' + list + side + '</div>';
 }
 
 function invCustomers() {

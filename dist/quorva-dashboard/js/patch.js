@@ -9,7 +9,8 @@
    redraw to the next (patchReuse, e.g. the rows of a long list). A piece that
    is still on screen unchanged is neither read again nor compared: its element
    stays. A piece must be one whole element that reads the same on its own as
-   in its place (a table row, a card). */
+   in its place (a table row, a card), and pieces are handed in the order
+   they stand in the markup. */
 
 // Rows of a list are matched by these keys, so an insertion or a removal
 // moves no other row.
@@ -319,18 +320,11 @@ function patchWith(target, html, pieces) {
   }
   read += html.slice(from);
 
-  const tpl = document.createElement('template');
-  if (fresh.length) {
-    tpl.innerHTML = fresh.map((s) => s.piece).join('');
-    const made = tpl.content.childNodes;
-    if (made.length === fresh.length && Array.from(made).every((n) => n.nodeType === 1)) {
-      const els = Array.from(made);
-      fresh.forEach((s, i) => { s.el = els[i]; });
-    } else {
-      // Not each one whole element: read the markup as it stands.
-      return patchPlain(target, html);
-    }
+  if (!readPieces(fresh)) {
+    // Not each one whole element: read the markup as it stands.
+    return patchPlain(target, html);
   }
+  const tpl = document.createElement('template');
   tpl.innerHTML = read;
 
   const patch = new Patch(slots);
@@ -343,6 +337,26 @@ function patchWith(target, html, pieces) {
     patchPieceOf.set(el, piece);
     if (!patchNoFields.has(el) && !PATCH_FIELDS.has(el.nodeName) && !el.querySelector(PATCH_FIELD_SELECTOR)) patchNoFields.add(el);
   }
+}
+
+// Reads the new pieces, those of one kind of element together (table rows
+// next to a card would be read as a table); gives whether each piece became
+// one element.
+function readPieces(fresh) {
+  const kinds = new Map();
+  for (const slot of fresh) {
+    const kind = (/^<([a-zA-Z][^\s/>]*)/.exec(slot.piece) || ['', ''])[1].toLowerCase();
+    if (!kinds.has(kind)) kinds.set(kind, []);
+    kinds.get(kind).push(slot);
+  }
+  for (const slots of kinds.values()) {
+    const tpl = document.createElement('template');
+    tpl.innerHTML = slots.map((s) => s.piece).join('');
+    const made = Array.from(tpl.content.childNodes);
+    if (made.length !== slots.length || !made.every((n) => n.nodeType === 1)) return false;
+    slots.forEach((s, i) => { s.el = made[i]; });
+  }
+  return true;
 }
 
 function patchPlain(target, html) {
