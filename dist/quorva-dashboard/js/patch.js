@@ -339,8 +339,8 @@ function patchWith(target, html, pieces) {
   }
 }
 
-// Reads the new pieces, those of one kind of element together (table rows
-// next to a card would be read as a table); gives whether each piece became
+// Reads the new pieces, those of one kind of element together (read after a
+// card, a table row's tags would be dropped); gives whether each piece became
 // one element.
 function readPieces(fresh) {
   const kinds = new Map();
