@@ -277,9 +277,15 @@ test('backup text written and restored gives the same state', async () => {
   assert.deepEqual(get('S'), before);
 });
 
-test('the backup file name carries the UTC date', () => {
-  const ctx = loadPage({ now: '2026-03-01T23:30:00-02:00' });
-  assert.equal(ctx.run('backupName()'), 'Quorva-Dashboard-Sicherung-2026-03-02.json');
+test('the backup file name carries the local date', () => {
+  const zone = process.env.TZ;
+  process.env.TZ = 'Europe/Berlin';
+  try {
+    const ctx = loadPage({ now: '2026-03-02T00:30:00+01:00' });
+    assert.equal(ctx.run('backupName()'), 'Quorva-Dashboard-Sicherung-2026-03-02.json');
+  } finally {
+    if (zone === undefined) delete process.env.TZ; else process.env.TZ = zone;
+  }
 });
 
 test('a restore whose save fails leaves the failure message standing', async () => {

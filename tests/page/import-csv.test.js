@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { loadPage } = require('./harness.js');
 
-const page = loadPage({ files: ['js/import.js'] });
+const page = loadPage({ files: ['js/helpers.js', 'js/import.js'] });
 const call = (fn, ...args) => JSON.parse(JSON.stringify(page[fn](...args)));
 // Decodes bytes the way the web view's file.text() does: UTF-8, bad bytes as U+FFFD, BOM dropped.
 const fixture = (name) => new TextDecoder().decode(fs.readFileSync(path.join(__dirname, 'fixtures', name)));

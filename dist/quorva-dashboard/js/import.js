@@ -168,9 +168,7 @@ function csvDate(cell) {
   // so stray numbers and words are not taken for dates.
   if (!/\d{4}/.test(s)) return '';
   const t = new Date(s);
-  if (isNaN(t)) return '';
-  return String(t.getFullYear()).padStart(4, '0') + '-' +
-    String(t.getMonth() + 1).padStart(2, '0') + '-' + String(t.getDate()).padStart(2, '0');
+  return isNaN(t) ? '' : localDate(t);
 }
 
 // `word` occurs in `text` and is not part of a longer word or number.
