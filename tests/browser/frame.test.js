@@ -3,6 +3,8 @@
 // overlay, routes, the search view and the delegated listeners of main.
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { useBrowser, openDashboard, STATE_KEY, SOURCE_DIR } = require('./harness');
 
 const env = useBrowser();
@@ -337,7 +339,7 @@ test('refresh reloads all three sources and the tool frame, then reports; visibi
 });
 
 test('refresh says "Alles aktuell" only when every load succeeded, else names what could not be loaded', async () => {
-  const LH = JSON.parse(require('node:fs').readFileSync(require('node:path').join(SOURCE_DIR, 'config/build-settings.json'), 'utf8')).backend_origin + '/';
+  const LH = JSON.parse(fs.readFileSync(path.join(SOURCE_DIR, 'config/build-settings.json'), 'utf8')).backend_origin + '/';
   const up = { jobs: false, news: false, catalog: false };
   const answer = (on, body, type) => (route) => (up[on]
     ? route.fulfill({ status: 200, contentType: type, headers: { 'access-control-allow-origin': '*' }, body })
@@ -358,6 +360,13 @@ test('refresh says "Alles aktuell" only when every load succeeded, else names wh
   up.catalog = true;
   assert.equal(await refresh(), 'Alles aktuell');
   assert.equal(await refresh(), 'Alles aktuell', 'an unchanged catalogue is loaded too');
+  await page.context().close();
+});
+
+test('the footer shows the version of config/app.json', async () => {
+  const { version } = JSON.parse(fs.readFileSync(path.join(SOURCE_DIR, 'config/app.json'), 'utf8'));
+  const page = await open({ hash: '#heute' });
+  assert.equal(await page.textContent('#appVersion'), `VERSION ${version} · BROWSER`);
   await page.context().close();
 });
 
