@@ -76,7 +76,8 @@ async function main() {
     const papa = Papa.parse(text, { skipEmptyLines: true }).data;
     if (ours.length !== papa.length) throw new Error(`row counts differ: ${ours.length} vs ${papa.length}`);
     console.log(`\n${rows} rows, ${(bytes.length / 1024).toFixed(0)} KiB`);
-    console.log('  decode UTF-8 (both)             ' + fmt(await median(() => new TextDecoder().decode(bytes))));
+    console.log('  decode UTF-8 (Papa)             ' + fmt(await median(() => new TextDecoder().decode(bytes))));
+    console.log('  decodeCsv (UTF-8 checked)       ' + fmt(await median(() => page.decodeCsv(bytes))));
     console.log('  csvRows                         ' + fmt(await median(() => page.csvRows(text))));
     console.log('  Papa.parse, delimiter guessed   ' + fmt(await median(() => Papa.parse(text, { skipEmptyLines: true }))));
     console.log('  Papa.parse, delimiter ","       ' + fmt(await median(() => Papa.parse(text, { delimiter: ',', skipEmptyLines: true }))));
@@ -84,7 +85,7 @@ async function main() {
     console.log('  Papa.parse, header + typing     ' + fmt(await median(() => Papa.parse(text, { header: true, dynamicTyping: true, skipEmptyLines: true }))));
     // Whole import: read, parse, de-duplicate against the stored list, match 200
     // open invoices, sort, cap, save. Each round starts from the same state.
-    const file = { text: async () => text };
+    const file = new Blob([bytes]);
     const importMs = await median(async () => {
       page.S = { invoices: invoices(200), statements: [] };
       await page.importStatement(file, 'Revolut');

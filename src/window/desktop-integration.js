@@ -1,8 +1,8 @@
 // Desktop integration for the dashboard window. Runs at the creation of every
 // document of the main frame, ahead of the page's own scripts. Outside links go
 // to the system browser, same-origin backend requests go through lh_fetch, and
-// once parsed the page gets a desktop look and wording. The three settings
-// below are filled in by the build (CMake configure_file).
+// once parsed the page gets a desktop look and wording. The settings and the
+// version below are filled in by the build (CMake configure_file).
 (function () {
   'use strict';
 
@@ -12,7 +12,8 @@
   var LH = '@BACKEND_ORIGIN@';
   var SITE = '@COMPANY_SITE@';
   var WORD = '@PLATFORM_WORD@';
-  var CHANNEL = WORD + ' \u00b7 1.0.0';
+  var VERSION = '@APP_VERSION@';
+  var CHANNEL = WORD + ' \u00b7 ' + VERSION;
 
   // Set once the logo flip's own click listener is in place; from then on the
   // link listener leaves clicks on the flip to it, so one click opens one page.
@@ -157,7 +158,7 @@
 
   // Web and Mac wording of the page, rewritten for this desktop program.
   var WORDING = [
-    [/Version 1\.0(\.[01])?(?![.\d])/g, 'Version 1.0.0'],
+    [/Version 1\.0(\.[01])?(?![.\d])/g, 'Version ' + VERSION],
     [/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 ' + WORD],
     [/Webversion[.:]\s*/g, ''],
     [/ Die Mac-App [^.]*\./g, ''],

@@ -78,15 +78,20 @@ test('the backup is the stored state byte for byte, without caches; restoring it
   assert.equal(backup.bytes.toString('utf8'), JSON.stringify(RICH, null, 2));
   assert.ok(!backup.bytes.includes('Cache-'), 'no cache in the file');
 
-  // Everything changed, then the backup chosen through the picker.
+  // Everything changed, the tools list unfolded, then the backup chosen through the picker.
   await page.evaluate(() => {
     S = structuredClone(DEF);
     S.invoices.push({ id: 'neu', items: [] });
     save();
+    applyFolds();
   });
+  const toolsFold = () => page.evaluate(() =>
+    [document.getElementById('tools').classList.contains('folded'), document.querySelector('[data-fold="tools"]').getAttribute('aria-expanded')]);
+  assert.deepEqual(await toolsFold(), [false, 'true']);
   await chooseBackup(page, backup.bytes);
   await waitToast(page, 'Sicherung geladen');
   assert.deepEqual(await stored(page), RICH);
+  assert.deepEqual(await toolsFold(), [true, 'false'], 'the restored fold is shown');
   assert.equal(await page.locator('#meName').textContent(), 'Ada Lovelace');
   assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--scale').trim()), '1.2');
   assert.equal(await page.locator('.setpct').textContent(), '120 %');
@@ -102,7 +107,8 @@ test('a refused file changes nothing, and the same file can be chosen again', as
   for (const text of ['null', 'null', '{"invoices": "alle"}', 'kein JSON']) {
     await chooseBackup(page, text);
   }
-  await waitToast(page, 'Keine gültige Sicherung', 4);
+  await waitToast(page, 'Keine gültige Sicherung', 3);
+  await waitToast(page, 'Keine gültige Sicherung – „invoices“ ist unbrauchbar');
   assert.equal(await page.inputValue('#restore'), '', 'the picker is emptied, so the same file is a change again');
   assert.equal(await page.evaluate((key) => localStorage.getItem(key), STATE_KEY), before);
   assert.equal(await page.locator('#meName').textContent(), 'Ada Lovelace');
@@ -119,7 +125,7 @@ test('a refused file changes nothing, and the same file can be chosen again', as
   await page.context().close();
 });
 
-test('a restore that storage has no room for says so and never reports success', async () => {
+test('a restore that storage has no room for changes nothing and says so; later work survives a reload', async () => {
   const page = await openSettings();
   const before = await page.evaluate((key) => localStorage.getItem(key), STATE_KEY);
   // Fill the origin's storage up to its real quota.
@@ -136,11 +142,20 @@ test('a restore that storage has no room for says so and never reports success',
     id: 'b' + i, date: '2026-01-01', amount: i + 1, src: 'Revolut', name: 'N', purpose: 'p'.repeat(40), ref: '',
   })) });
   await chooseBackup(page, big);
-  // The restore ends in the same task as the failed save's message.
-  await waitToast(page, 'Speichern im Browser nicht möglich');
+  const refusal = 'Sicherung nicht geladen – Speichern im Browser nicht möglich, alles bleibt wie vorher';
+  await waitToast(page, refusal);
   assert.ok(!(await toasts(page)).includes('Sicherung geladen'), 'no success after the failed save');
-  assert.equal(await page.locator('#toast').textContent(), 'Speichern im Browser nicht möglich');
+  assert.equal(await page.locator('#toast').textContent(), refusal);
   assert.equal(await page.evaluate((key) => localStorage.getItem(key), STATE_KEY), before, 'the stored state is the old one');
+  assert.equal(await page.evaluate(() => JSON.stringify(S)), before, 'and so is the state in memory');
+
+  // Work after the refused restore is stored and survives a reload.
+  await page.fill('[data-pr="role"]', 'Inhaberin und Köchin');
+  assert.equal((await stored(page)).profile.role, 'Inhaberin und Köchin');
+  await page.reload();
+  await page.evaluate(() => document.getElementById('welcome')?.remove());
+  assert.equal(await page.locator('#meRole').textContent(), 'Inhaberin und Köchin');
+  assert.deepEqual((await stored(page)).statements, RICH.statements);
   await page.context().close();
 });
 

@@ -3,7 +3,9 @@
 // overlay, routes, the search view and the delegated listeners of main.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { useBrowser, openDashboard, STATE_KEY } = require('./harness');
+const fs = require('node:fs');
+const path = require('node:path');
+const { useBrowser, openDashboard, STATE_KEY, SOURCE_DIR } = require('./harness');
 
 const env = useBrowser();
 
@@ -314,7 +316,7 @@ test('refresh reloads all three sources and the tool frame, then reports; visibi
   const page = await open({ hash: '#heute', now: '2026-04-01T08:00:00Z' });
   await page.evaluate(() => {
     window.__log = [];
-    const later = (name) => () => new Promise((r) => setTimeout(() => { __log.push(name); r(); }, 50));
+    const later = (name) => () => new Promise((r) => setTimeout(() => { __log.push(name); r(true); }, 50));
     loadJobs = later('jobs');
     loadNews = later('news');
     loadCatalog = later('catalog');
@@ -333,6 +335,38 @@ test('refresh reloads all three sources and the tool frame, then reports; visibi
 
   await page.evaluate(() => { __log = []; loadJobs = () => __log.push('jobs'); loadNews = () => __log.push('news'); loadCatalog = () => __log.push('catalog'); document.dispatchEvent(new Event('visibilitychange')); });
   assert.deepEqual(await page.evaluate(() => __log), ['jobs', 'catalog']);
+  await page.context().close();
+});
+
+test('refresh says "Alles aktuell" only when every load succeeded, else names what could not be loaded', async () => {
+  const LH = JSON.parse(fs.readFileSync(path.join(SOURCE_DIR, 'config/build-settings.json'), 'utf8')).backend_origin + '/';
+  const up = { jobs: false, news: false, catalog: false };
+  const answer = (on, body, type) => (route) => (up[on]
+    ? route.fulfill({ status: 200, contentType: type, headers: { 'access-control-allow-origin': '*' }, body })
+    : route.fulfill({ status: 503, body: '' }));
+  const page = await open({ hash: '#heute', now: STILL, api: {
+    '/api/jobs': answer('jobs', 'BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n', 'text/calendar'),
+    '/api/news': answer('news', JSON.stringify({ items: [] }), 'application/json'),
+  } });
+  await page.route((url) => url.href.startsWith(LH), answer('catalog', JSON.stringify({ apps: [{ id: 'w-x', name: 'X' }] }), 'application/json'));
+  const refresh = async () => {
+    await page.click('#refresh');
+    await page.waitForFunction(() => document.getElementById('toast').textContent !== 'Aktualisiere …');
+    return page.textContent('#toast');
+  };
+  assert.equal(await refresh(), 'Nicht geladen: Jobs, News, App-Katalog – es bleibt der letzte Stand');
+  Object.assign(up, { jobs: true, news: true });
+  assert.equal(await refresh(), 'Nicht geladen: App-Katalog – es bleibt der letzte Stand');
+  up.catalog = true;
+  assert.equal(await refresh(), 'Alles aktuell');
+  assert.equal(await refresh(), 'Alles aktuell', 'an unchanged catalogue is loaded too');
+  await page.context().close();
+});
+
+test('the footer shows the version of config/app.json', async () => {
+  const { version } = JSON.parse(fs.readFileSync(path.join(SOURCE_DIR, 'config/app.json'), 'utf8'));
+  const page = await open({ hash: '#heute' });
+  assert.equal(await page.textContent('#appVersion'), `VERSION ${version} · BROWSER`);
   await page.context().close();
 });
 

@@ -82,8 +82,8 @@ test('files dropped on a statement box and on the invoice-list card', async () =
   assert.deepEqual(r, { over: true, overAfter: false });
   await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Kontoauszug:'));
   const s = await stored(page);
-  assert.deepEqual(s.statements.map((b) => [b.name, b.amount]), [['Stadtwerke', -12.5], ['M\uFFFDller & S\uFFFDhne', 119]],
-    'Windows-1252 bytes read as UTF-8: umlauts become U+FFFD, amounts stay right');
+  assert.deepEqual(s.statements.map((b) => [b.name, b.amount]), [['Stadtwerke', -12.5], ['Müller & Söhne', 119]],
+    'Windows-1252 bytes keep their umlauts');
 
   await dropFiles(page, '#inv', [
     { name: 'rechnungen.csv', bytes: fixture('sumup-invoices.csv') },
@@ -97,4 +97,28 @@ test('files dropped on a statement box and on the invoice-list card', async () =
   assert.equal(await card.locator('img').count(), 0);
   assert.equal(await card.locator('.pill.late').count(), 3, 'SU-3 overdue; SU-2 and SU-6 open past their due dates');
   await page.context().close();
+});
+
+test('a Windows-1252 bank file pays the same invoice by name as its UTF-8 twin', async () => {
+  const results = [];
+  let euro;
+  for (const name of ['bank-cp1252.csv', 'bank-utf8.csv']) {
+    const page = await openImportView();
+    await page.evaluate(() => {
+      S.invoices = [{ id: 'm', number: 'RE-2025-0009', customer: 'Müller & Söhne', email: '', date: '2025-01-01', due: '2025-01-15',
+        category: 'Models', items: [{ desc: 'Dreh', qty: 1, price: 100 }], status: 'open', note: '' }];
+      save();
+    });
+    await dropFiles(page, '[data-drop="Kontoauszug"]', [{ name, bytes: fixture(name) }]);
+    await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Kontoauszug:'));
+    results.push({ toast: await toastText(page), ...(await stored(page)) });
+    euro ??= await page.evaluate(() => decodeCsv(Uint8Array.from([0x80, 0xe4])));
+    await page.context().close();
+  }
+  const [cp1252, utf8] = results;
+  assert.equal(cp1252.toast, 'Kontoauszug: 2 Buchungen gelesen · 1 Rechnung(en) bezahlt');
+  assert.deepEqual(cp1252.statements.map((b) => [b.name, b.matched]), [['Stadtwerke', undefined], ['Müller & Söhne', 'RE-2025-0009']]);
+  assert.equal(cp1252.invoices[0].status, 'paid');
+  assert.deepEqual(cp1252, utf8);
+  assert.equal(euro, '€ä', 'the web view reads 0x80 as the euro sign');
 });

@@ -12,10 +12,11 @@ const KEY = 'quorva-dashboard.v1';
 // failSave: every storage write throws, as with full storage.
 function settingsPage(state = {}, { failSave = false, globals = {} } = {}) {
   const ctx = loadPage({ storage: { [KEY]: JSON.stringify(state) }, globals });
-  const log = { toasts: [], renders: 0, navs: 0, scales: 0 };
+  const log = { toasts: [], renders: 0, navs: 0, scales: 0, folds: 0 };
   ctx.toast = (t) => log.toasts.push(t);
   ctx.render = () => { log.renders += 1; };
   ctx.renderNav = () => { log.navs += 1; };
+  ctx.applyFolds = () => { log.folds += 1; };
   ctx.applyScale = () => { log.scales += 1; };
   ctx.route = () => ({ page: 'einstellungen', arg: '' });
   if (failSave) ctx.localStorage.setItem = () => { throw new Error('QuotaExceededError'); };
@@ -186,43 +187,44 @@ const CURRENT = {
 };
 
 test('restore refuses files that would break the page and changes nothing', async () => {
+  // what, file, the key the message names ('' for a file that is no backup at all)
   const bad = [
-    ['not JSON', '{"invoices": ['],
-    ['empty', ''],
-    ['null', 'null'],
-    ['a list', '[]'],
-    ['a number', '42'],
-    ['a text', '"invoices"'],
-    ['no invoices', '{"profile": {"name": "X"}}'],
-    ['invoices null', '{"invoices": null}'],
-    ['invoices not a list', '{"invoices": {"0": {"id": "a"}}}'],
-    ['invoices a text', '{"invoices": "alle"}'],
-    ['an invoice that is no record', '{"invoices": [{"id": "a"}, 3]}'],
-    ['an invoice whose items are no list', '{"invoices": [{"id": "a", "items": "Dreh"}]}'],
-    ['an item that is null', '{"invoices": [{"id": "a", "items": [null]}]}'],
-    ['sounds a text', '{"invoices": [], "sounds": "ja"}'],
-    ['scale a text', '{"invoices": [], "scale": "1.2"}'],
-    ['scale too large', '{"invoices": [], "scale": 2}'],
-    ['scale too small', '{"invoices": [], "scale": 0.5}'],
-    ['profile a list', '{"invoices": [], "profile": ["Ada"]}'],
-    ['profile name a number', '{"invoices": [], "profile": {"name": 5}}'],
-    ['company field null', '{"invoices": [], "company": {"iban": null}}'],
-    ['statements with null', '{"invoices": [], "statements": [null]}'],
-    ['quick a record', '{"invoices": [], "quick": {"id": "x"}}'],
-    ['music with a text', '{"invoices": [], "music": ["Radio"]}'],
-    ['order a list', '{"invoices": [], "order": []}'],
-    ['fold a text', '{"invoices": [], "fold": "quick"}'],
-    ['noGrok a number', '{"invoices": [], "noGrok": 1}'],
-    ['newsOff a record', '{"invoices": [], "newsOff": {}}'],
+    ['not JSON', '{"invoices": [', ''],
+    ['empty', '', ''],
+    ['null', 'null', ''],
+    ['a list', '[]', ''],
+    ['a number', '42', ''],
+    ['a text', '"invoices"', ''],
+    ['no invoices', '{"profile": {"name": "X"}}', '„invoices“ fehlt'],
+    ['invoices null', '{"invoices": null}', '„invoices“ ist unbrauchbar'],
+    ['invoices not a list', '{"invoices": {"0": {"id": "a"}}}', '„invoices“ ist unbrauchbar'],
+    ['invoices a text', '{"invoices": "alle"}', '„invoices“ ist unbrauchbar'],
+    ['an invoice that is no record', '{"invoices": [{"id": "a"}, 3]}', '„invoices“ ist unbrauchbar'],
+    ['an invoice whose items are no list', '{"invoices": [{"id": "a", "items": "Dreh"}]}', '„invoices“ ist unbrauchbar'],
+    ['an item that is null', '{"invoices": [{"id": "a", "items": [null]}]}', '„invoices“ ist unbrauchbar'],
+    ['sounds a text', '{"invoices": [], "sounds": "ja"}', '„sounds“ ist unbrauchbar'],
+    ['scale a text', '{"invoices": [], "scale": "1.2"}', '„scale“ ist unbrauchbar'],
+    ['scale too large', '{"invoices": [], "scale": 2}', '„scale“ ist unbrauchbar'],
+    ['scale too small', '{"invoices": [], "scale": 0.5}', '„scale“ ist unbrauchbar'],
+    ['profile a list', '{"invoices": [], "profile": ["Ada"]}', '„profile“ ist unbrauchbar'],
+    ['profile name a number', '{"invoices": [], "profile": {"name": 5}}', '„profile“ ist unbrauchbar'],
+    ['company field null', '{"invoices": [], "company": {"iban": null}}', '„company“ ist unbrauchbar'],
+    ['statements with null', '{"invoices": [], "statements": [null]}', '„statements“ ist unbrauchbar'],
+    ['quick a record', '{"invoices": [], "quick": {"id": "x"}}', '„quick“ ist unbrauchbar'],
+    ['music with a text', '{"invoices": [], "music": ["Radio"]}', '„music“ ist unbrauchbar'],
+    ['order a list', '{"invoices": [], "order": []}', '„order“ ist unbrauchbar'],
+    ['fold a text', '{"invoices": [], "fold": "quick"}', '„fold“ ist unbrauchbar'],
+    ['noGrok a number', '{"invoices": [], "noGrok": 1}', '„noGrok“ ist unbrauchbar'],
+    ['newsOff a record', '{"invoices": [], "newsOff": {}}', '„newsOff“ ist unbrauchbar'],
   ];
-  for (const [what, text] of bad) {
+  for (const [what, text, key] of bad) {
     const { ctx, get, log, stored } = settingsPage(CURRENT);
     ctx.run('EDIT = { id: "i1" }');
     const before = get('S');
     const storedBefore = ctx.localStorage.getItem(KEY);
     const input = chosen(text);
     await ctx.restoreBackup(input);
-    assert.deepEqual(log.toasts, ['Keine gültige Sicherung'], what);
+    assert.deepEqual(log.toasts, ['Keine gültige Sicherung' + (key && ' – ' + key)], what);
     assert.deepEqual(get('S'), before, what + ': state untouched');
     assert.equal(ctx.localStorage.getItem(KEY), storedBefore, what + ': storage untouched');
     assert.deepEqual([log.renders, log.navs, log.scales], [0, 0, 0], what + ': nothing redrawn');
@@ -257,7 +259,7 @@ test('restore lays the file over the defaults, completes profile and company fie
   assert.equal(ctx.run('quickList()').length, 6, 'a file without a quick-start list brings back its defaults');
   assert.deepEqual(get('[EDIT, SOC, APPEDIT]'), [null, null, false], 'nothing of the old editor or selection');
   assert.deepEqual(log.toasts, ['Sicherung geladen']);
-  assert.deepEqual([log.scales, log.navs, log.renders], [1, 1, 1]);
+  assert.deepEqual([log.scales, log.navs, log.folds, log.renders], [1, 1, 1, 1]);
 });
 
 test('backup text written and restored gives the same state', async () => {
@@ -277,15 +279,26 @@ test('backup text written and restored gives the same state', async () => {
   assert.deepEqual(get('S'), before);
 });
 
-test('the backup file name carries the UTC date', () => {
-  const ctx = loadPage({ now: '2026-03-01T23:30:00-02:00' });
-  assert.equal(ctx.run('backupName()'), 'Quorva-Dashboard-Sicherung-2026-03-02.json');
+test('the backup file name carries the local date', () => {
+  const zone = process.env.TZ;
+  process.env.TZ = 'Europe/Berlin';
+  try {
+    const ctx = loadPage({ now: '2026-03-02T00:30:00+01:00' });
+    assert.equal(ctx.run('backupName()'), 'Quorva-Dashboard-Sicherung-2026-03-02.json');
+  } finally {
+    if (zone === undefined) delete process.env.TZ; else process.env.TZ = zone;
+  }
 });
 
-test('a restore whose save fails leaves the failure message standing', async () => {
-  const { ctx, get, log } = settingsPage(CURRENT, { failSave: true });
+test('a restore that cannot be stored changes nothing and says so', async () => {
+  const { ctx, get, log, stored } = settingsPage(CURRENT, { failSave: true });
+  ctx.run('EDIT = { id: "i1" }');
+  const before = get('S');
   await ctx.restoreBackup(chosen(JSON.stringify({ invoices: [{ id: 'neu' }] })));
-  assert.deepEqual(log.toasts, ['Speichern im Browser nicht möglich']);
-  assert.deepEqual(get('S.invoices.map((i) => i.id)'), ['neu'], 'in effect until the page is reloaded');
-  assert.equal(log.renders, 1);
+  assert.deepEqual(log.toasts.slice(-1), ['Sicherung nicht geladen – Speichern im Browser nicht möglich, alles bleibt wie vorher']);
+  assert.ok(!log.toasts.includes('Sicherung geladen'));
+  assert.deepEqual(get('S'), before, 'the state before stays in memory');
+  assert.deepEqual(stored().invoices.map((i) => i.id), ['i1'], 'and in storage');
+  assert.deepEqual(get('EDIT'), { id: 'i1' });
+  assert.deepEqual([log.scales, log.navs, log.folds, log.renders], [0, 0, 0, 0]);
 });

@@ -1,5 +1,5 @@
 'use strict';
-// Shared helpers of the page: escaping, money, the UTC date, the font scale,
+// Shared helpers of the page: escaping, money, the local date, the font scale,
 // the message line and the interface sounds.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -27,9 +27,21 @@ test('eur shows missing, NaN and zero amounts as zero euros, in German form', ()
   assert.equal(page.run('eur(-3)'), '-3,00\u00a0€');
 });
 
-test('today is the UTC date: just after midnight in Berlin it is still the previous day', () => {
-  const page = loadPage({ files: FRAME, now: '2026-03-01T00:30:00+01:00' });
-  assert.equal(page.run('today()'), '2026-02-28');
+test('today is the local calendar date, also just after midnight east of UTC and in the evening west of it', () => {
+  const cases = [
+    ['Europe/Berlin', '2027-01-01T00:30:00+01:00', '2027-01-01'],
+    ['America/Los_Angeles', '2026-06-15T17:00:00-07:00', '2026-06-15'],
+    ['Pacific/Kiritimati', '2026-02-28T23:59:00+14:00', '2026-02-28'],
+  ];
+  const zone = process.env.TZ;
+  try {
+    for (const [tz, now, want] of cases) {
+      process.env.TZ = tz;
+      assert.equal(loadPage({ files: FRAME, now }).run('today()'), want, tz);
+    }
+  } finally {
+    if (zone === undefined) delete process.env.TZ; else process.env.TZ = zone;
+  }
 });
 
 test('stepScale moves in exact tenths within 0.8 and 1.6 and reports the new size', () => {

@@ -6,10 +6,10 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { loadPage } = require('./harness.js');
 
-const page = loadPage({ files: ['js/import.js'] });
+const page = loadPage({ files: ['js/helpers.js', 'js/import.js'] });
 const call = (fn, ...args) => JSON.parse(JSON.stringify(page[fn](...args)));
-// Decodes bytes the way the web view's file.text() does: UTF-8, bad bytes as U+FFFD, BOM dropped.
-const fixture = (name) => new TextDecoder().decode(fs.readFileSync(path.join(__dirname, 'fixtures', name)));
+// A fixture's bytes as the import decodes them.
+const fixture = (name) => page.decodeCsv(fs.readFileSync(path.join(__dirname, 'fixtures', name)));
 const rawFixture = (name) => fs.readFileSync(path.join(__dirname, 'fixtures', name), 'utf8');
 
 test('rows: quoted separators, doubled quotes, quoted line breaks; BOM+CRLF reads like LF', () => {
@@ -118,16 +118,29 @@ test('statement: SumUp file, transaction ids, skipped statuses and zero rows', (
   ], 'Storniert, Rückerstattet, Refunded and 0 are skipped; a repeated id is kept');
 });
 
-test('statement: bank file in Windows-1252, decoded as UTF-8', () => {
+test('file bytes: UTF-8 with or without byte-order mark, anything else as Windows-1252', () => {
+  const cases = [
+    ['UTF-8', [0x4d, 0xc3, 0xbc, 0x6c, 0x6c, 0x65, 0x72], 'Müller'],
+    ['UTF-8 with byte-order mark', [0xef, 0xbb, 0xbf, 0x4d, 0xc3, 0xbc], 'Mü'],
+    // (Node reads 0x80 to 0x9F as Latin-1; the web views' euro sign is checked in Chromium.)
+    ['Windows-1252', [0x4d, 0xfc, 0x6c, 0x6c, 0x65, 0x72, 0x3b, 0x20, 0x31], 'Müller; 1'],
+    ['one invalid byte makes the whole file Windows-1252', [0xc3, 0xbc, 0x20, 0xfc], 'Ã¼ ü'],
+    ['empty', [], ''],
+  ];
+  for (const [what, bytes, want] of cases) assert.equal(page.decodeCsv(Uint8Array.from(bytes)), want, what);
+});
+
+test('statement: a bank file in Windows-1252 reads like its UTF-8 twin', () => {
   const b = call('parseStatement', fixture('bank-cp1252.csv'));
+  assert.deepEqual(b, call('parseStatement', fixture('bank-utf8.csv')));
   assert.equal(b.length, 2);
-  assert.equal(b[0].name, 'M\uFFFDller & S\uFFFDhne');
+  assert.equal(b[0].name, 'Müller & Söhne');
   assert.equal(b[0].amount, 119);
-  assert.equal(b[1].amount, -12.5, '"€ -12,50" with the euro sign lost is still negative');
+  assert.equal(b[1].amount, -12.5, '"€ -12,50" is negative');
   assert.equal(b[0].date, '2025-01-05');
   // Neither the creditor id nor the mandate reference serves as transaction id.
   assert.deepEqual(b.map((x) => x.ref), [
-    '2025-01-05|119.00|M\uFFFDller & S\uFFFDhne|Rechnung RE-12 Zahlung · M-4711|0',
+    '2025-01-05|119.00|Müller & Söhne|Rechnung RE-12 Zahlung · M-4711|0',
     '2025-01-06|-12.50|Stadtwerke|Abschlag Strom · M-4711|0',
   ]);
 });

@@ -24,8 +24,8 @@ function page(state = {}) {
   return ctx;
 }
 
-const textFile = (text) => ({ text: async () => text });
-const fixtureFile = (name) => textFile(new TextDecoder().decode(fs.readFileSync(path.join(__dirname, 'fixtures', name))));
+const textFile = (text) => new Blob([text]);
+const fixtureFile = (name) => new Blob([fs.readFileSync(path.join(__dirname, 'fixtures', name))]);
 const invoice = (id, number, customer, net, status = 'open', extra = {}) =>
   ({ id, number, customer, email: '', date: '2025-05-01', due: '', category: 'Sonstiges',
     items: [{ desc: 'x', qty: 1, price: net }], status, note: '', ...extra });
@@ -61,7 +61,7 @@ test('nothing recognised or unreadable: the stored data stays', async () => {
     'Keine Buchungen erkannt – bitte als CSV exportieren',
     'Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren',
   ]);
-  await p.importStatement({ text: () => Promise.reject(new Error('gone')) }, 'SumUp');
+  await p.importStatement({ arrayBuffer: () => Promise.reject(new Error('gone')) }, 'SumUp');
   assert.equal(p.__log.toasts.length, 2, 'an unreadable file reports nothing');
   assert.equal(p.localStorage.getItem(KEY), before);
   assert.deepEqual(p.__log.sounds, []);
@@ -216,7 +216,7 @@ test('rows show file values as text and mark amounts and states', () => {
 async function plainImport(p, file, src) {
   const open = p.state().invoices.filter((inv) => inv.status === 'open');
   const contents = [], counts = [];
-  const parsed = JSON.parse(JSON.stringify(p.parseStatement(await file.text(), contents, counts)));
+  const parsed = JSON.parse(JSON.stringify(p.parseStatement(p.decodeCsv(new Uint8Array(await file.arrayBuffer())), contents, counts)));
   const stored = p.state().statements || [];
   const storedContent = new Map();
   for (const b of stored) if (b.src === src) storedContent.set(p.stmtContent(b), (storedContent.get(p.stmtContent(b)) || 0) + 1);

@@ -31,7 +31,7 @@ function refusingPage() {
   return { ctx, log, before: ctx.localStorage.getItem(KEY) };
 }
 
-const file = (text) => ({ text: async () => text });
+const file = (text) => new Blob([text]);
 const link = () => ({ dataset: {}, textContent: 'Löschen', isConnected: true });
 
 test('a refused save shows no success message, plays no sound, and the change stays in memory', async () => {

@@ -18,6 +18,13 @@ test('every build setting has a page constant of the same name in upper case', (
   assert.equal(page.run('LH'), json.backend_origin + '/');
 });
 
+test('the page takes its version from config/app.json and writes none by hand', () => {
+  const app = JSON.parse(fs.readFileSync(path.join(SOURCE_DIR, 'config/app.json'), 'utf8'));
+  assert.equal(loadPage({ files: ['js/settings.js'] }).run('APP_VERSION'), app.version);
+  const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
+  assert.doesNotMatch(html, /version\s*\d/i);
+});
+
 test('the static head and logo link use the same web-font service and company site', () => {
   const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
   assert.match(html, new RegExp(`<link rel="preconnect" href="${json.webfont_origin}">`));

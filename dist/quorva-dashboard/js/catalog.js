@@ -100,13 +100,15 @@ function applyCachedCatalog() {
   }
 }
 
+// Resolves with whether a catalogue was loaded (an unchanged one counts).
 async function loadCatalog() {
   try {
     const res = await fetch(CATALOG_URL + '?t=' + Date.now(), { cache: 'no-store' });
-    if (!res.ok) return;
+    if (!res.ok) return false;
     const doc = await res.json();
     const text = JSON.stringify(doc);
-    if (text === CATALOG_TEXT || !applyCatalog(doc)) return;
+    if (text === CATALOG_TEXT) return true;
+    if (!applyCatalog(doc)) return false;
     CATALOG_TEXT = text;
     try {
       localStorage.setItem(CATALOG_CACHE_KEY, text);
@@ -115,8 +117,10 @@ async function loadCatalog() {
     }
     renderNav();
     if (route().page === 'apps') render();
+    return true;
   } catch (e) {
     // Network or JSON failure: the current lists stay, nothing is shown.
+    return false;
   }
 }
 

@@ -7,6 +7,7 @@ const PHOTO_SIDE = 256;
 const PHOTO_QUALITY = 0.85;
 const BACKUP_PREFIX = 'Quorva-Dashboard-Sicherung-';
 const BACKUP_REFUSED = 'Keine gültige Sicherung';
+const BACKUP_NOT_STORED = 'Sicherung nicht geladen – Speichern im Browser nicht möglich, alles bleibt wie vorher';
 
 /* ---------- view ---------- */
 
@@ -178,6 +179,12 @@ function recordFieldsAreTexts(record, defaults) {
   return Object.keys(defaults).every((f) => !(f in record) || typeof record[f] === 'string');
 }
 
+// The refusal names the key that made the file unusable, so the user can
+// tell a wrong file from a damaged one.
+function backupRefused(key, missing = false) {
+  return { refused: BACKUP_REFUSED + ' – „' + key + '“ ' + (missing ? 'fehlt' : 'ist unbrauchbar') };
+}
+
 // The state a parsed backup gives, checked key by key against the kinds the
 // page loads its stored state with: { state } or { refused: message }. A
 // backup needs an invoice list (an empty one will do); a known key of another
@@ -185,16 +192,17 @@ function recordFieldsAreTexts(record, defaults) {
 // text, a scale outside 0.8 to 1.6 or an invoice whose items are no list
 // would break the views, so the whole file is refused. Unknown keys are kept.
 function backupState(data) {
-  const refused = { refused: BACKUP_REFUSED };
-  if (!backupRecord(data) || !data.invoices) return refused;
+  if (!backupRecord(data)) return { refused: BACKUP_REFUSED };
+  if (!('invoices' in data)) return backupRefused('invoices', true);
   for (const [key, value] of Object.entries(data)) {
-    if (STATE_KINDS[key] && kindOf(value) !== STATE_KINDS[key]) return refused;
+    if (STATE_KINDS[key] && kindOf(value) !== STATE_KINDS[key]) return backupRefused(key);
   }
-  if (BACKUP_RECORD_LISTS.some((key) => key in data && !data[key].every(backupRecord))) return refused;
-  if (data.invoices.some((inv) => 'items' in inv && !(Array.isArray(inv.items) && inv.items.every(backupRecord)))) return refused;
-  if ('profile' in data && !recordFieldsAreTexts(data.profile, DEF.profile)) return refused;
-  if ('company' in data && !recordFieldsAreTexts(data.company, DEF.company)) return refused;
-  if ('scale' in data && !(data.scale >= 0.8 && data.scale <= 1.6)) return refused;
+  const badList = BACKUP_RECORD_LISTS.find((key) => key in data && !data[key].every(backupRecord));
+  if (badList) return backupRefused(badList);
+  if (data.invoices.some((inv) => 'items' in inv && !(Array.isArray(inv.items) && inv.items.every(backupRecord)))) return backupRefused('invoices');
+  if ('profile' in data && !recordFieldsAreTexts(data.profile, DEF.profile)) return backupRefused('profile');
+  if ('company' in data && !recordFieldsAreTexts(data.company, DEF.company)) return backupRefused('company');
+  if ('scale' in data && !(data.scale >= 0.8 && data.scale <= 1.6)) return backupRefused('scale');
   return { state: stateFrom(data) };
 }
 
@@ -219,15 +227,22 @@ async function restoreFrom(file) {
     toast(checked.refused);
     return;
   }
+  // A restore that cannot be stored changes nothing: kept in memory only, it
+  // would make every later save fail too and vanish with the next reload,
+  // taking all work done since with it.
+  const before = S;
   S = checked.state;
+  if (!save()) {
+    S = before;
+    toast(BACKUP_NOT_STORED);
+    return;
+  }
   forgetViewSelections();
-  // A failed save leaves its own message standing; the restored state stays
-  // in effect until the page is reloaded, as with every other change.
-  const saved = save();
   applyScale();
   renderNav();
+  applyFolds();
   render();
-  if (saved) toast('Sicherung geladen');
+  toast('Sicherung geladen');
 }
 
 // Emptied at once, so that choosing the same file again is a change too.

@@ -27,10 +27,16 @@ function dfmt(date, options) {
   return new Intl.DateTimeFormat('de-DE', options).format(date);
 }
 
-// The calendar date in UTC: just after local midnight east of UTC this is
-// still the previous local day, which the stored dates rely on.
+// The user's calendar date of `date` as YYYY-MM-DD. Every date the page
+// writes or compares is a local one: a UTC date is yesterday just after
+// midnight in Germany and tomorrow in the evening west of UTC.
+function localDate(date) {
+  return String(date.getFullYear()).padStart(4, '0') + '-' +
+    String(date.getMonth() + 1).padStart(2, '0') + '-' + String(date.getDate()).padStart(2, '0');
+}
+
 function today() {
-  return new Date().toISOString().slice(0, 10);
+  return localDate(new Date());
 }
 
 let toastTimer = null;

@@ -168,9 +168,7 @@ function csvDate(cell) {
   // so stray numbers and words are not taken for dates.
   if (!/\d{4}/.test(s)) return '';
   const t = new Date(s);
-  if (isNaN(t)) return '';
-  return String(t.getFullYear()).padStart(4, '0') + '-' +
-    String(t.getMonth() + 1).padStart(2, '0') + '-' + String(t.getDate()).padStart(2, '0');
+  return isNaN(t) ? '' : localDate(t);
 }
 
 // `word` occurs in `text` and is not part of a longer word or number.
@@ -285,9 +283,19 @@ function parseStatement(text, contents, counts) {
   return col && col.amount >= 0 ? out : [];
 }
 
+// A file's bytes as text: UTF-8 when they are valid UTF-8 (a byte-order mark
+// is dropped), else Windows-1252, in which German banks commonly export.
+function decodeCsv(bytes) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch (e) {
+    return new TextDecoder('windows-1252').decode(bytes);
+  }
+}
+
 // The file's text, or null when it cannot be read.
 async function readCsvFile(file) {
-  try { return await file.text(); } catch (e) { return null; }
+  try { return decodeCsv(new Uint8Array(await file.arrayBuffer())); } catch (e) { return null; }
 }
 
 function cents(v) { return Math.round(Number(v) * 100); }

@@ -21,7 +21,8 @@ function findInvoice(id) { return invoicesAll().find((inv) => inv.id === id); }
 function invStored(inv) { return !!inv && invoicesAll().some((x) => x.id === inv.id); }
 function invNum(v) { const n = Number(v); return Number.isFinite(n) ? n : 0; }
 function invBlankItem() { return { desc: '', qty: 1, price: 0 }; }
-function invYear() { return new Date().getFullYear(); }
+// The year of today's date, so that a new invoice's number and date agree.
+function invYear() { return Number(today().slice(0, 4)); }
 
 // "YYYY-MM-DD" -> "DD.MM.YYYY"; read from the text so no time zone shifts the day.
 function invDate(s) {

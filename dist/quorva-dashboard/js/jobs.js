@@ -205,6 +205,7 @@ async function jobsSource(url) {
   }
 }
 
+// Resolves with whether a list was loaded.
 async function loadJobs() {
   JOBS_STATE = 'loading';
   const sources = ['/api/jobs?t=' + Date.now(), JOBS_WEBCAL.replace('webcal://', 'https://')];
@@ -221,10 +222,11 @@ async function loadJobs() {
     }
     renderNav();
     if (jobsOnScreen()) render();
-    return;
+    return true;
   }
   JOBS_STATE = 'fail';
   if (jobsOnScreen()) render();
+  return false;
 }
 
 /* Taken, role, fee, details */

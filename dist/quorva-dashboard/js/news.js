@@ -51,6 +51,7 @@ let NEWS = readNewsCache();
 let NEWS_STATE = 'idle';
 let NTAB = 'alle';
 
+// Resolves with whether a feed was loaded.
 async function loadNews() {
   NEWS_STATE = 'loading';
   let doc = null;
@@ -76,6 +77,7 @@ async function loadNews() {
   }
   const page = route().page;
   if (page === 'news' || page === 'heute') render();
+  return !!doc;
 }
 
 // German age of a date-time text; the empty text for an unreadable date.

@@ -270,6 +270,8 @@ function refuseStrayDrop(e) {
 
 /* Top bar */
 
+const REFRESH_SOURCES = ['Jobs', 'News', 'App-Katalog'];
+
 async function refreshAll() {
   refreshTurns += 1;
   const glyph = document.querySelector('#refresh svg');
@@ -281,9 +283,12 @@ async function refreshAll() {
     setTimeout(() => { frame.src = src; }, 30);
   }
   toast('Aktualisiere …');
-  await Promise.allSettled([loadJobs(), loadNews(), loadCatalog()]);
+  const loads = await Promise.allSettled([loadJobs(), loadNews(), loadCatalog()]);
   render();
-  toast('Alles aktuell');
+  // Each loader resolves with whether it loaded; a failed one keeps its view's
+  // last data, and the message names it instead of claiming success.
+  const failed = REFRESH_SOURCES.filter((_, i) => !(loads[i].status === 'fulfilled' && loads[i].value === true));
+  toast(failed.length ? 'Nicht geladen: ' + failed.join(', ') + ' – es bleibt der letzte Stand' : 'Alles aktuell');
 }
 
 // One turn of the logo coin; a hover during a turn changes nothing.

@@ -1,5 +1,7 @@
 /* Settings chosen by the build. config/build-settings.json is their one source;
    a page test keeps these constants equal to it. */
+// The program's version; config/app.json is its one source, kept equal by the same test.
+const APP_VERSION = '1.0.0';
 const LH = 'https://lagerhain.brenvik.de/';
 const COMPANY_SITE = 'https://www.brenvik.de';
 const PLATFORM_WORD = 'Linux';

@@ -34,7 +34,12 @@ function showLoadNotice() {
   setTimeout(() => toast(notice), document.getElementById('welcome') ? WELCOME_HIDE_MS : 0);
 }
 
+function showVersion() {
+  document.getElementById('appVersion').textContent = 'VERSION ' + APP_VERSION + ' · BROWSER';
+}
+
 function start() {
+  contained(showVersion);
   contained(setupWelcome);
   contained(applyScale);
   contained(renderNav);
