@@ -68,14 +68,16 @@ async function declaredNames(context, text) {
 // and script -> what its own text got wrong.
 async function collisions(browser, scripts) {
   const context = await browser.newContext();
+  // Each script in a page of its own, so they may all be read at once.
+  const found = await Promise.all(scripts.map(({ text }) => declaredNames(context, text)));
+  await context.close();
   const owners = new Map();
   const faults = {};
-  for (const { name, text } of scripts) {
-    const { names, errors } = await declaredNames(context, text);
+  scripts.forEach(({ name }, i) => {
+    const { names, errors } = found[i];
     if (errors.length) faults[name] = errors;
     for (const n of names) owners.set(n, [...(owners.get(n) || []), name]);
-  }
-  await context.close();
+  });
   const twice = Object.fromEntries([...owners].filter(([, by]) => by.length > 1));
   return { twice, faults };
 }
