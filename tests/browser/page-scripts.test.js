@@ -35,9 +35,11 @@ async function declaredNames(context, text) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   const lexical = async () => (await cdp.send('Runtime.globalLexicalScopeNames', {})).names;
-  const windowBefore = await page.evaluate(() => Object.getOwnPropertyNames(window));
   const lexicalBefore = await lexical();
-  const thrown = await page.evaluate(({ text, sentinel }) => {
+  const { declared, thrown } = await page.evaluate(({ text, sentinel }) => {
+    // A declaration adds a property to the window, or replaces one it already
+    // has (a function named like a window property, such as `close`).
+    const before = Object.getOwnPropertyDescriptors(window);
     let error;
     const onError = (e) => { error = e.error; };
     window.addEventListener('error', onError);
@@ -45,9 +47,13 @@ async function declaredNames(context, text) {
     script.text = `throw ${JSON.stringify(sentinel)};\n${text}`;
     document.head.appendChild(script); // an inline script runs as it is added
     window.removeEventListener('error', onError);
-    return error === sentinel ? null : String(error);
+    const after = Object.getOwnPropertyDescriptors(window);
+    const changed = (was, is) => !was || !Object.is(was.value, is.value) || was.get !== is.get || was.set !== is.set;
+    return {
+      declared: Object.keys(after).filter((n) => changed(before[n], after[n])),
+      thrown: error === sentinel ? null : String(error),
+    };
   }, { text, sentinel: DECLARED_ONLY });
-  const windowAfter = await page.evaluate(() => Object.getOwnPropertyNames(window));
   const lexicalAfter = await lexical();
   const asModule = await page.evaluate(async ({ text, sentinel }) => {
     try {
@@ -59,7 +65,7 @@ async function declaredNames(context, text) {
   }, { text, sentinel: DECLARED_ONLY });
   await page.close();
   return {
-    names: [...windowAfter.filter((n) => !windowBefore.includes(n)), ...lexicalAfter.filter((n) => !lexicalBefore.includes(n))],
+    names: [...declared, ...lexicalAfter.filter((n) => !lexicalBefore.includes(n))],
     errors: [thrown, asModule].filter(Boolean),
   };
 }
@@ -123,11 +129,12 @@ test('the check finds a name declared twice and a script that cannot be read', a
   const { twice, faults } = await collisions(env.browser, [
     { name: 'a.js', text: 'const SHARED = 1; function own() {}' },
     { name: 'b.js', text: 'function own() {} class Other {}' },
-    { name: 'c.js', text: 'let Other; var mine = 1;' },
+    { name: 'c.js', text: 'let Other; var mine = 1; function close() {}' },
     { name: 'd.js', text: 'function twice() {}\nfunction twice() {}' },
     { name: 'e.js', text: 'const broken = ;' },
+    { name: 'f.js', text: 'async function close() {} var mine;' },
   ]);
-  assert.deepEqual(twice, { own: ['a.js', 'b.js'], Other: ['b.js', 'c.js'] });
+  assert.deepEqual(twice, { own: ['a.js', 'b.js'], Other: ['b.js', 'c.js'], mine: ['c.js', 'f.js'], close: ['c.js', 'f.js'] });
   assert.deepEqual(Object.keys(faults), ['d.js', 'e.js']);
   assert.match(faults['d.js'].join(), /twice/);
 });
