@@ -1,20 +1,17 @@
 #include "shell/command_router.hpp"
 
-#include "permissions/call_check.hpp"
-
 namespace quorva::shell {
 
 CommandRouter::CommandRouter(const app::AppContext& context, std::vector<Plugin> plugins,
                              CommandHandler handler)
     : context_(context), plugins_(std::move(plugins)), handler_(std::move(handler)) {}
 
-void CommandRouter::dispatch(std::string command, Payload args, const CallOrigin& origin,
+void CommandRouter::dispatch(std::string command, Payload args, const permissions::Caller& caller,
                              Resolver resolver) const {
   if (closed_) {
     resolver(CommandAnswer::failure(closing_text));
     return;
   }
-  const permissions::Caller caller{origin.local, origin.window, origin.webview};
   const auto decision = permissions::check_call(context_.permissions, command, caller);
 
   if (decision.route == permissions::Route::refused) {
@@ -36,7 +33,8 @@ void CommandRouter::dispatch(std::string command, Payload args, const CallOrigin
     return;
   }
 
-  CommandInvocation invocation{std::move(command), std::move(args), origin.webview, std::move(resolver)};
+  CommandInvocation invocation{std::move(command), std::move(args), std::string(caller.webview),
+                               std::move(resolver)};
   if (!handler_ || !handler_(std::move(invocation))) {
     // A declining handler leaves the invocation untouched.
     invocation.resolver(CommandAnswer::failure(permissions::not_found_text(invocation.command)));

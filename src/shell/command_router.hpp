@@ -6,22 +6,18 @@
 #include <string_view>
 #include <vector>
 
+#include "permissions/call_check.hpp"
 #include "shell/shell.hpp"
 
 namespace quorva::shell {
-
-struct CallOrigin {
-  bool local = false;    // the document's origin is the application's own
-  std::string window;    // label of the calling window
-  std::string webview;   // label of the calling web view
-};
 
 class CommandRouter {
  public:
   CommandRouter(const app::AppContext& context, std::vector<Plugin> plugins, CommandHandler handler);
 
-  // Answers every call exactly once through `resolver`, now or later.
-  void dispatch(std::string command, Payload args, const CallOrigin& origin, Resolver resolver) const;
+  // Answers every call exactly once through `resolver`, now or later. The
+  // caller's labels need only live for the call itself.
+  void dispatch(std::string command, Payload args, const permissions::Caller& caller, Resolver resolver) const;
 
   // From now on every call is refused at once: the program is ending.
   void close() { closed_ = true; }

@@ -16,12 +16,17 @@ function silentWav() {
   return 'data:audio/wav;base64,' + b.toString('base64');
 }
 
+// The script's later passes run on timers (300 ms after a click, 600 ms for the
+// window chrome, 800 ms and 2.5 s for a late logo): tests that wait for them
+// stop the page's clock and move it themselves.
+const STILL = '2026-04-01T08:00:00Z';
+
 test('desktop look', async (t) => {
   const s = await startSession();
   t.after(() => s.close());
 
   await t.test('the top logo becomes a word/mark flip, built once', async () => {
-    const page = await s.open('logo.html');
+    const page = await s.open('logo.html', { now: STILL });
     const flip = await page.evaluate(() => {
       const wraps = document.querySelectorAll('.vxl');
       const logo = document.getElementById('logo');
@@ -48,13 +53,15 @@ test('desktop look', async (t) => {
     assert.equal(await page.$eval('.vxl', (el) => el.className), 'vxl vx-unspin');
 
     await page.mouse.click(600, 600);
-    await page.waitForTimeout(400); // past the re-run after a click
+    await page.clock.runFor(2500); // past the re-run after the click and both later runs
     assert.equal(await page.evaluate(() => document.querySelectorAll('.vxl').length), 1);
   });
 
   await t.test('a logo drawn after start is found by a later run; a data logo gets the default mark', async () => {
-    const page = await s.open('logo-late.html');
-    await page.waitForSelector('.vxl', { timeout: 3000 });
+    const page = await s.open('logo-late.html', { now: STILL });
+    await page.clock.runFor(799); // the logo is drawn at 50 ms; the next run is at 800 ms
+    assert.equal(await page.$('.vxl'), null);
+    await page.clock.runFor(1);
     const got = await page.evaluate(() => {
       const mark = document.querySelector('.vxl .mark');
       return [document.querySelector('.vxl .word').id, parseFloat(mark.style.height), mark.getAttribute('src')];
@@ -70,8 +77,8 @@ test('desktop look', async (t) => {
   });
 
   await t.test('style sheet, hidden back face and drawn window chrome', async () => {
-    const page = await s.open('logo.html');
-    await page.waitForTimeout(700); // the second pass over the chrome
+    const page = await s.open('logo.html', { now: STILL });
+    await page.clock.runFor(600); // the second pass over the chrome
     const got = await page.evaluate(() => {
       const cs = (id) => getComputedStyle(document.getElementById(id));
       const frame = document.getElementById('frame').style;
@@ -113,16 +120,17 @@ test('desktop look', async (t) => {
       for (const m of media.slice(0, 2)) { m.src = src; m.muted = true; }
       await media[0].play();
       const before = media.map((m) => m.paused);
+      const pausing = new Promise((r) => media[0].addEventListener('pause', r, { once: true }));
       await media[1].play();
-      await new Promise((r) => setTimeout(r, 50));
+      await pausing;
       return [before, media.map((m) => m.paused)];
     }, silentWav());
     assert.deepEqual(paused, [[false, true, true], [true, false, true]]);
   });
 
   await t.test('a canvas app keeps its look and wording, not its links and requests', async () => {
-    const page = await s.open('canvas.html');
-    await page.waitForTimeout(900); // past the logo's second chance
+    const page = await s.open('canvas.html', { now: STILL });
+    await page.clock.runFor(2500); // past every later run of the logo
     const got = await page.evaluate(() => ({
       hint: document.getElementById('hint').textContent,
       coin: getComputedStyle(document.getElementById('coin')).display,

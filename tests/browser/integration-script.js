@@ -53,12 +53,19 @@ const isLocalhost = (url) => url.hostname === 'localhost' || url.hostname.endsWi
 // Starts the fixture server and Chromium. `open(file, options)` gives a fresh
 // page with the fake bridge, then `before` (a page function), then `scripts`
 // (default: the integration script once), all ahead of the page's own scripts.
+// With `now`, the page's clock stands still at that time and its timers fire
+// only when the test moves it (page.clock.runFor).
 async function startSession({ routes = {} } = {}) {
   const server = await serve({ root: FIXTURES, routes });
   const browser = await launch();
   const appOrigin = `http://app.localhost:${new URL(server.origin).port}`;
-  async function open(file, { scripts = [integrationScript()], bridge = true, before } = {}) {
+  async function open(file, { scripts = [integrationScript()], bridge = true, before, now } = {}) {
     const page = await browser.newPage();
+    if (now !== undefined) {
+      const at = new Date(now).getTime();
+      await page.clock.install({ time: at - 1000 });
+      await page.clock.pauseAt(at);
+    }
     await blockOutside(page);
     await page.route(isLocalhost, (route) => route.continue());
     if (bridge) await page.addInitScript(fakeBridge);

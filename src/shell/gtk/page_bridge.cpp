@@ -123,8 +123,8 @@ Result<Payload> parse_arguments(const std::string& text) {
 }
 
 void dispatch(const BridgeData& bridge, std::string command, Payload payload, bool local, Resolver resolver) {
-  const CallOrigin origin{local, bridge.window, bridge.webview};
-  bridge.router->dispatch(std::move(command), std::move(payload), origin, std::move(resolver));
+  const permissions::Caller caller{local, bridge.window, bridge.webview};
+  bridge.router->dispatch(std::move(command), std::move(payload), caller, std::move(resolver));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

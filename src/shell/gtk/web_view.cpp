@@ -43,7 +43,7 @@ struct ViewState {
 void open_outside(const ViewState& state, const std::string& uri) {
   if (state.parts.router->closed()) return;
   state.parts.router->dispatch("plugin:opener|open_url", nlohmann::json{{"url", uri}},
-                               CallOrigin{true, state.label, state.label}, [](CommandAnswer) {});
+                               permissions::Caller{true, state.label, state.label}, [](CommandAnswer) {});
 }
 
 // A web page is something to read in the browser, never a file to keep: also

@@ -99,7 +99,11 @@ TEST(Runtime, ShutdownCancelsJobsNotYetStartedAndTellsTheirWaiters) {
     return 1;
   });
   std::atomic<bool> busy_answered{false};
-  std::move(busy).then([&busy_answered](Outcome<int>) { busy_answered = true; });
+  // Released with the waiter: once it is gone, the waiter can never be called.
+  std::promise<void> waiter_gone;
+  auto gone = waiter_gone.get_future();
+  auto guard = std::shared_ptr<void>(nullptr, [&waiter_gone](void*) { waiter_gone.set_value(); });
+  std::move(busy).then([&busy_answered, guard = std::move(guard)](Outcome<int>) { busy_answered = true; });
   started.get_future().wait();
 
   auto queued = rt->spawn_blocking([] { return 2; });  // no thread left for it
@@ -113,7 +117,7 @@ TEST(Runtime, ShutdownCancelsJobsNotYetStartedAndTellsTheirWaiters) {
   // The running job ends on its own; what it finishes goes nowhere.
   release.set_value();
   rt.reset();
-  std::this_thread::sleep_for(20ms);
+  await(gone);
   EXPECT_FALSE(busy_answered);
 }
 

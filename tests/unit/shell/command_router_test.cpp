@@ -34,7 +34,7 @@ struct Harness {
   CommandAnswer call(const std::string& command, Payload args, bool local = true, const std::string& window = "main") {
     CommandAnswer answer{false, "<no answer>"};
     int answers = 0;
-    router.dispatch(command, std::move(args), shell::CallOrigin{local, window, window}, [&](CommandAnswer a) {
+    router.dispatch(command, std::move(args), permissions::Caller{local, window, window}, [&](CommandAnswer a) {
       answer = std::move(a);
       ++answers;
     });
