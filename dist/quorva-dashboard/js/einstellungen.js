@@ -251,3 +251,14 @@ function restoreBackup(input) {
   input.value = '';
   if (file) return restoreFrom(file);
 }
+
+registerView({
+  id: 'einstellungen', title: 'Einstellungen',
+  draw: () => pageEinstellungen(),
+  inputs: [{ at: 30, attr: 'data-pr', run: (t) => profileField(t) }],
+  changes: [
+    { at: 40, id: 'sounds', run: (t) => soundsSwitch(t) },
+    { at: 60, id: 'photo', run: (t) => choosePhoto(t) },
+    { at: 70, id: 'restore', run: (t) => restoreBackup(t) },
+  ],
+});

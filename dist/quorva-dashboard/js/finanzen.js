@@ -476,3 +476,5 @@ function pageFinanzen() {
     '<div class="grid g2 fingrid">' + finBarChart(src, y, m, months) + finAreasCard(src, y) + finUnpaidCard() +
     finAccountsCard(src) + finIncomeCard() + '</div>';
 }
+
+registerView({ id: 'finanzen', title: 'Finanzen', glyph: 'chart', at: 30, draw: () => pageFinanzen() });

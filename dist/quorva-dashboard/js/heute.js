@@ -118,3 +118,5 @@ function pageHeute() {
   return head(esc(eyebrow), title, right) + heuteKpis(now) +
     '<div class="grid g2 heutegrid">' + newsStrip() + heuteJobsCard() + heuteInvoicesCard() + heuteTalkCard() + heuteQuickCard() + '</div>';
 }
+
+registerView({ id: 'heute', title: 'Heute', glyph: 'home', at: 10, draw: () => pageHeute() });

@@ -555,3 +555,27 @@ function suiRow(i) {
     '<span class="pill ' + cls + '">' + label + '</span>' +
     '</div>';
 }
+
+// The pickers and drop zones sit in the finances and settings views; the
+// picker is emptied so choosing the same file again imports it again.
+registerView({
+  changes: [
+    { at: 20, attr: 'data-suinv', run: (t) => {
+      const file = t.files && t.files[0];
+      t.value = '';
+      if (file) importSumUpInvoices(file);
+    } },
+    { at: 30, attr: 'data-stmt', run: (t) => {
+      const files = Array.from(t.files || []);
+      t.value = '';
+      files.forEach((f) => importStatement(f, t.dataset.stmt));
+    } },
+  ],
+  drop: (zone, files) => {
+    if (zone === 'sumupinv') {
+      if (files[0]) importSumUpInvoices(files[0]);
+    } else {
+      files.forEach((f) => importStatement(f, zone));
+    }
+  },
+});

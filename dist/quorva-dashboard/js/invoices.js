@@ -603,3 +603,37 @@ function companyCard() {
     `<textarea class="in" rows="3" data-co="message">${esc(c.message)}</textarea>` +
     '<p class="cohint">Pflichtangaben bitte vom Steuerberater gegenchecken lassen.</p></div>';
 }
+
+function isEditing() {
+  return !!EDIT;
+}
+
+// Opens an invoice from a click (a row of the list or a search hit): the
+// search closes and the invoices view shows the editor.
+function openInvoice(id) {
+  const inv = S.invoices.find((i) => i && i.id === id);
+  if (!inv) return;
+  EDIT = structuredClone(inv);
+  const q = document.getElementById('q');
+  if (q) q.value = '';
+  if (route().page !== 'rechnungen') go('#rechnungen');
+  else render();
+}
+
+registerView({
+  id: 'rechnungen', title: 'Rechnungen', glyph: 'doc', at: 40,
+  draw: () => pageRechnungen(),
+  picks: [
+    { at: 10, attr: 'filter', run: (value) => { FILTER = value; render(); } },
+    { at: 50, attr: 'edit', run: (id) => openInvoice(id) },
+  ],
+  inputs: [
+    { at: 10, attr: 'data-f', when: () => isEditing(), run: (t) => editField(t) },
+    { at: 20, attr: 'data-it', when: () => isEditing(), run: (t) => itemField(t) },
+    { at: 40, attr: 'data-co', run: (t) => companyField(t) },
+  ],
+  search: [{ at: 10, title: 'Rechnungen', glyph: 'doc', hits: (hit) =>
+    S.invoices.filter((i) => i && hit(i.customer, i.number, i.category, i.email)).map((i) =>
+      '<div class="row click" data-edit="' + esc(i.id) + '"><div class="main"><b>' + esc(i.customer) +
+      '</b><div class="sub">' + esc(i.number) + '</div></div>' + pill(i) + '</div>') }],
+});

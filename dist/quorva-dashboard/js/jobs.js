@@ -430,3 +430,18 @@ function installContactPopup() {
 }
 
 installContactPopup();
+
+function jobDay(start) {
+  const d = new Date(start);
+  return isNaN(d) ? '' : dfmt(d, { day: 'numeric', month: 'short' });
+}
+
+registerView({
+  id: 'jobs', title: 'Jobs', glyph: 'bag', at: 70,
+  draw: () => pageJobs(),
+  picks: [{ at: 30, attr: 'jfilter', run: (value) => { JFILTER = value; render(); } }],
+  search: [{ at: 20, title: 'Jobs', glyph: 'bag', hits: (hit) =>
+    (Array.isArray(JOBS) ? JOBS : []).filter((j) => j && hit(j.title, j.location, j.notes)).map((j) =>
+      searchRow('<div class="main"><b>' + esc(j.title) + '</b></div><span class="sub">' + esc(jobDay(j.start)) + '</span>')) }],
+  loaders: [{ at: 10, name: 'Jobs', load: () => loadJobs(), every: 5 * 60 * 1000, onVisible: true }],
+});

@@ -369,3 +369,34 @@ ACTIONS.delSocial = () => {
     }
   }, true);
 }
+
+registerView({
+  id: 'social', title: 'Social Media', glyph: 'trend', at: 50,
+  draw: () => pageSocial(),
+  picks: [{ at: 40, attr: 'soc', run: (value) => { SOC = value; render(); } }],
+});
+
+registerView({
+  id: 'kommunikation', title: 'Kommunikation', glyph: 'chat', at: 60,
+  draw: () => pageKommunikation(),
+  // Messenger and bank rows ("kind:id"), here and in the settings view.
+  clicks: [{ at: 20, attr: 'svcdel', run: (el) => {
+    const v = el.dataset.svcdel;
+    const cut = v.indexOf(':');
+    delService(v.slice(0, cut), v.slice(cut + 1));
+  } }],
+});
+
+registerView({
+  id: 'apps', title: 'Apps', glyph: 'grid', at: 80,
+  draw: () => pageApps(),
+  clicks: [
+    { at: 30, attr: 'musicdel', run: (el) => delMusic(el.dataset.musicdel) },
+    { at: 40, attr: 'appdel', run: (el) => delApp(el.dataset.appdel) },
+  ],
+  changes: [{ at: 10, id: 'musicAdd', run: (t) => musicChoice(t) }],
+  submits: [
+    { form: 'musicOwn', run: (form) => submitMusicOwn(form) },
+    { form: 'appForm', run: (form) => submitAppForm(form) },
+  ],
+});

@@ -110,14 +110,10 @@ function openJobs() {
   return JOBS.filter((job) => !jTaken(job)).length;
 }
 
+// The registered view's title; the search page has no view of its own.
 function navCrumb(r) {
-  if (r.page === 'tool') {
-    const row = ALLTOOLS().find((t) => t[0] === r.arg);
-    return row ? row[1] : 'Tool';
-  }
-  const page = PAGES.find((p) => p[0] === r.page);
-  if (page) return page[1];
-  if (r.page === 'einstellungen') return 'Einstellungen';
+  const view = viewOf(r.page);
+  if (view) return view.crumb ? view.crumb(r.arg) : view.title;
   return r.page === 'suche' ? 'Suche' : '';
 }
 

@@ -301,3 +301,14 @@ document.addEventListener('error', (e) => {
   const t = e.target;
   if (t && t.tagName === 'IMG' && t.parentElement && t.parentElement.classList.contains('thumb')) t.remove();
 }, true);
+
+registerView({
+  id: 'news', title: 'News', glyph: 'news', at: 20,
+  draw: () => pageNews(),
+  picks: [{ at: 20, attr: 'ntab', run: (value) => { NTAB = value; render(); } }],
+  changes: [{ at: 50, attr: 'data-src', run: (t) => newsSourceSwitch(t) }],
+  search: [{ at: 30, title: 'News', glyph: 'news', hits: (hit) =>
+    newsItems().filter((n) => n && hit(n.title, n.text)).slice(0, 6).map((n) =>
+      searchRow('<div class="main"><a class="link" ' + ext(n.link) + '>' + esc(n.title) + '</a></div>')) }],
+  loaders: [{ at: 20, name: 'News', load: () => loadNews(), every: 30 * 60 * 1000 }],
+});
