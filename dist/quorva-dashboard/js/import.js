@@ -432,7 +432,7 @@ async function importStatement(file, src) {
       inv.paidAt = b.date || today();
       b.matched = inv.number;
       paid++;
-      if (typeof EDIT !== 'undefined' && EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
+      if (EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
     }
     fresh.push(b);
   }

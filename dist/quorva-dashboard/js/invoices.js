@@ -117,18 +117,12 @@ function invoiceKpis() {
   const late = all.filter(isLate).reduce((s, inv) => s + gross(inv), 0);
   return '<div class="grid g4 invkpis">' +
     kpi('Geschrieben ' + year, String(written), '', '#fff', 'doc') +
-    kpi('Bezahlt ' + year, eur(invPaidIn(invYear())), '', 'var(--green)', 'check') +
+    kpi('Bezahlt ' + year, eur(revenue(invYear())), '', 'var(--green)', 'check') +
     kpi('Offen', eur(open), '', 'var(--amber)', 'clock') +
     kpi('Überfällig', eur(late), '', 'var(--red)', 'alert') +
     '</div>';
 }
 
-// The year's paid gross; the revenue rules supply `revenue` when they are loaded.
-function invPaidIn(year) {
-  if (typeof revenue === 'function') return revenue(year);
-  return invoicesAll().filter((inv) => inv.status === 'paid' && String(inv.paidAt || inv.date || '').slice(0, 4) === String(year))
-    .reduce((s, inv) => s + gross(inv), 0);
-}
 
 // Numbers compare as text in the German order (what localeCompare with "de" gives).
 const INV_ORDER = new Intl.Collator('de');

@@ -100,14 +100,8 @@ function initials(name) {
   return Array.from(letters).slice(0, 2).join('').toUpperCase();
 }
 
-// Data of the catalogue and the jobs, read only when their scripts are there.
-function navAppRows() { return typeof WEBQUORVAS !== 'undefined' && Array.isArray(WEBQUORVAS) ? WEBQUORVAS : []; }
-function navDownloads() { return typeof DOWNLOADS !== 'undefined' && Array.isArray(DOWNLOADS) ? DOWNLOADS : []; }
-function navTools() { return typeof TOOLS !== 'undefined' && Array.isArray(TOOLS) ? TOOLS : []; }
-
 function openJobs() {
-  if (typeof JOBS === 'undefined' || !Array.isArray(JOBS)) return 0;
-  return JOBS.filter((job) => !jTaken(job)).length;
+  return Array.isArray(JOBS) ? JOBS.filter((job) => !jTaken(job)).length : 0;
 }
 
 // The registered view's title; the search page has no view of its own.
@@ -115,20 +109,6 @@ function navCrumb(r) {
   const view = viewOf(r.page);
   if (view) return view.crumb ? view.crumb(r.arg) : view.title;
   return r.page === 'suche' ? 'Suche' : '';
-}
-
-function navIcon(row) {
-  if (typeof quorvaIcon === 'function') return quorvaIcon(row);
-  return '<span class="wi">' + ic(row[3] || 'grid') + '</span>';
-}
-
-function navDownloadURL(file) {
-  return typeof dlURL === 'function' ? dlURL(file) : LH + 'downloads/' + encodeURIComponent(file);
-}
-
-function navDownloadIcon(row) {
-  const local = typeof WICON !== 'undefined' && WICON ? WICON[row[0] + '.png'] : '';
-  return local || LH + 'assets/icons/' + (row[5] || row[0] + '.png');
 }
 
 function dlGlyph() {
@@ -151,14 +131,14 @@ function navPagesHTML(r, jobs) {
 }
 
 function navWebappsHTML(r) {
-  const apps = ordered('webapps', navAppRows().filter((row) => !row[8])).map((row) => {
-    if (row[2]) return toolLink(row[0], row[1], navIcon(row), r, true);
+  const apps = ordered('webapps', WEBQUORVAS.filter((row) => !row[8])).map((row) => {
+    if (row[2]) return toolLink(row[0], row[1], quorvaIcon(row), r, true);
     return '<a href="' + esc(macZip(row)) + '" download draggable="true" data-id="' + esc(row[0]) + '"' +
-      ' title="Nur als macOS-App: herunterladen">' + navIcon(row) + '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>';
+      ' title="Nur als macOS-App: herunterladen">' + quorvaIcon(row) + '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>';
   }).join('');
-  const downloads = navDownloads().map((row) =>
-    '<a href="' + esc(navDownloadURL(row[4])) + '" download draggable="false" title="Herunterladen: ' + esc(row[1]) + '">' +
-    '<span class="wi wlocal"><img src="' + esc(navDownloadIcon(row)) + '" alt=""></span>' +
+  const downloads = DOWNLOADS.map((row) =>
+    '<a href="' + esc(dlURL(row[4])) + '" download draggable="false" title="Herunterladen: ' + esc(row[1]) + '">' +
+    '<span class="wi wlocal"><img src="' + esc(downloadIcon(row)) + '" alt=""></span>' +
     '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>').join('');
   return apps + '<div class="navsub">PLUG-INS · DOWNLOADS</div>' + downloads;
 }
@@ -195,10 +175,10 @@ function renderNav() {
   const r = route();
   const el = (id) => document.getElementById(id);
   el('nav').innerHTML = navPagesHTML(r, openJobs());
-  el('masterapps').innerHTML = navAppRows().filter((row) => row[8])
-    .map((row) => toolLink(row[0], row[1], navIcon(row), r, false)).join('');
+  el('masterapps').innerHTML = WEBQUORVAS.filter((row) => row[8])
+    .map((row) => toolLink(row[0], row[1], quorvaIcon(row), r, false)).join('');
   el('webapps').innerHTML = navWebappsHTML(r);
-  el('tools').innerHTML = ordered('tools', navTools())
+  el('tools').innerHTML = ordered('tools', TOOLS)
     .map(([id, label, , glyph]) => toolLink(id, label, ic(glyph), r, true)).join('');
   el('quick').innerHTML = navQuickHTML();
   navProfile();
