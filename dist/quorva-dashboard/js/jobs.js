@@ -302,13 +302,6 @@ function hhmm(date) {
   return dfmt(new Date(date), { hour: '2-digit', minute: '2-digit' });
 }
 
-// Cut by characters, not code units, so no emoji is split; an ellipsis
-// shows that there is more.
-function cutText(text, max) {
-  const chars = Array.from(text);
-  return chars.length > max ? chars.slice(0, max).join('') + '…' : text;
-}
-
 function jobCard(job, k) {
   const start = jobStart(job);
   const taken = jTaken(job);

@@ -61,22 +61,11 @@ function appList() { return serviceList('apps', () => WEBAPPS.map(([name, url]) 
 // Entries as stored; anything that is not a record is passed over when drawn.
 const serviceRecords = (list) => list.filter((e) => e && typeof e === 'object');
 
-// A new id from the current time; a clash within the list (two adds in one
-// millisecond) moves on to the next millisecond, so ids stay unique.
-function freshId(prefix, list, radix) {
-  let t = Date.now();
-  const taken = new Set(list.map((e) => e && e.id));
-  while (taken.has(prefix + t.toString(radix))) t += 1;
-  return prefix + t.toString(radix);
-}
-
 // Own music services accept only web addresses; any other text before a
 // colon counts as part of the address.
 function musicURL(url) {
   return /^https?:/i.test(url) ? url : 'https://' + url;
 }
-
-const firstCodePoint = (name) => Array.from(String(name || ''))[0] || '';
 
 /* Markup */
 
@@ -262,13 +251,21 @@ ACTIONS.appAdd = () => {
   if (!form.hidden) launcherInput('appName').focus();
 };
 
+// An own entry from the name and address typed into a form: added to
+// `list()` with a new id, its address made by `address`. Returns the name,
+// or '' (and adds nothing) when either field is blank.
+function addTypedEntry(nameId, urlId, list, prefix, radix, address) {
+  const name = typedIn(nameId);
+  const url = typedIn(urlId);
+  if (!name || !url) return '';
+  const entries = list();
+  entries.push({ id: freshId(prefix, entries, radix), name, url: address(url) });
+  return name;
+}
+
 function submitAppForm() {
-  const name = typedIn('appName');
-  const url = typedIn('appUrl');
-  if (!name || !url) return;
-  const list = appList();
-  list.push({ id: freshId('a-', list, 36), name, url: withScheme(url) });
-  saveThenConfirm('success', name + ' hinzugefügt');
+  const name = addTypedEntry('appName', 'appUrl', appList, 'a-', 36, withScheme);
+  if (name) saveThenConfirm('success', name + ' hinzugefügt');
 }
 
 function delApp(id) {
@@ -292,12 +289,7 @@ function musicChoice(select) {
 }
 
 function submitMusicOwn() {
-  const name = typedIn('musicName');
-  const url = typedIn('musicUrl');
-  if (!name || !url) return;
-  const list = musicList();
-  list.push({ id: freshId('m-', list, 10), name, url: musicURL(url) });
-  saveThenConfirm('tap');
+  if (addTypedEntry('musicName', 'musicUrl', musicList, 'm-', 10, musicURL)) saveThenConfirm('tap');
 }
 
 function delMusic(id) {
@@ -343,7 +335,7 @@ ACTIONS.addSocial = () => {
   const handle = typedIn('socHandle');
   if (!handle) { toast('Bitte Benutzernamen eintragen'); return; }
   if (!Object.prototype.hasOwnProperty.call(PLAT, platform)) return;
-  const account = { id: crypto.randomUUID(), platform, handle: handle.replace(/^@/, '').trim() };
+  const account = { id: newRecordId(), platform, handle: handle.replace(/^@/, '').trim() };
   if (!Array.isArray(S.social)) S.social = [];
   S.social.push(account);
   SOC = account.id;
@@ -356,19 +348,6 @@ ACTIONS.delSocial = () => {
   SOC = null;
   saveThenConfirm();
 };
-
-// A favicon that fails gives way to the name's first character, as text.
-// The listener sits on the main area, which outlives every redraw; load errors
-// do not bubble, so it listens in the capture phase.
-{
-  const area = document.getElementById('main');
-  if (area) area.addEventListener('error', (e) => {
-    const img = e.target;
-    if (img && img.tagName === 'IMG' && img.parentNode && img.parentNode.classList.contains('ti')) {
-      img.replaceWith(document.createTextNode(img.dataset.c || ''));
-    }
-  }, true);
-}
 
 registerView({
   id: 'social', title: 'Social Media', glyph: 'trend', at: 50,

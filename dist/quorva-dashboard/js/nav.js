@@ -96,8 +96,7 @@ function quickList() {
 
 // Up to two upper-case initials; an empty name falls back to "VX".
 function initials(name) {
-  const letters = String(name || 'VX').split(/\s+/).map((part) => Array.from(part)[0] || '').join('');
-  return Array.from(letters).slice(0, 2).join('').toUpperCase();
+  return wordInitials(name || 'VX').toUpperCase();
 }
 
 function openJobs() {
@@ -155,7 +154,7 @@ function navQuickHTML() {
       : ' class="qoff" title="Keine Web-Adresse: ' + esc(url) + '"';
     return '<div class="qrow" draggable="true" data-id="' + esc(e.id) + '" title="' + DRAG_TITLE + '">' +
       '<a' + target + ' draggable="false">' +
-      '<span class="qi"><img src="' + esc(fav(hostOf(url))) + '" alt="" draggable="false" data-c="' + esc(Array.from(name)[0] || '') + '"></span>' +
+      '<span class="qi"><img src="' + esc(fav(hostOf(url))) + '" alt="" draggable="false" data-c="' + esc(firstCodePoint(name)) + '"></span>' +
       '<span class="nl">' + esc(name) + '</span></a>' +
       '<button class="qx" type="button" data-qdel="' + esc(e.id) + '" aria-label="' + esc(name) + ' entfernen" title="Entfernen">×</button>' +
       '</div>';
@@ -222,7 +221,7 @@ function addQuick(name, url) {
   url = String(url).trim();
   if (!name || !url) return false;
   quickList();
-  S.quick.push({ id: 'q-' + Date.now().toString(36), name, url: withScheme(url) });
+  S.quick.push({ id: freshId('q-', S.quick, 36), name, url: withScheme(url) });
   return save();
 }
 
@@ -317,13 +316,6 @@ function listenNav() {
     renderNav();
     if (saved) toast('Entfernt');
   });
-  // A favicon that fails gives way to the name's first character.
-  el('quick').addEventListener('error', (e) => {
-    const img = e.target;
-    if (img.tagName === 'IMG' && img.parentNode && img.parentNode.classList.contains('qi')) {
-      img.replaceWith(document.createTextNode(img.dataset.c || ''));
-    }
-  }, true);
 }
 
 if (document.getElementById('nav')) listenNav();
