@@ -36,10 +36,10 @@ function profileCard() {
       '<span class="setpct">' + Math.round(S.scale * 100) + ' %</span>' +
       '<button class="btn sm" type="button" data-act="bigger" aria-label="Größer">+</button>' +
       '<button class="link" type="button" data-act="resetScale">Standard</button></div>' +
-    '<p class="setnote">Tipp: ⌘ + / ⌘ − wie in der Mac-App, ⌘ 0 = Standard.</p>' +
+    '<p class="setnote" data-wording="own">Tipp: ⌘ + / ⌘ − wie in der Mac-App, ⌘ 0 = Standard.</p>' +
     '<label class="setchk"><input type="checkbox" id="sounds"' + (S.sounds ? ' checked' : '') + '> Soundeffekte</label>' +
     '<hr class="hr"><div class="ch">' + ic('lock') + 'Deine Daten</div>' +
-    '<p class="setnote">Alles bleibt nur in diesem Browser auf diesem Gerät – nichts geht an einen Server. ' +
+    '<p class="setnote" data-wording="own">Alles bleibt nur in diesem Browser auf diesem Gerät – nichts geht an einen Server. ' +
       'Für ein anderes Gerät: Sicherung herunterladen und dort laden.</p>' +
     '<div class="setbtns">' +
       '<button class="btn sm" type="button" data-act="resetOrder">Seitenleiste zurücksetzen</button>' +
@@ -74,7 +74,7 @@ function statementCard() {
     '<hr class="hr">' +
     part('Anderes Konto · Kontoauszug (CSV)', '', 'Kontoauszug',
       'Kontoauszug im Online-Banking als CSV exportieren (Sparkasse, Volksbank, ING …).') +
-    '<p class="setnote">Die Datei bleibt in diesem Browser. Zahlungseingänge werden mit offenen Rechnungen abgeglichen.</p>' +
+    '<p class="setnote" data-wording="own">Die Datei bleibt in diesem Browser. Zahlungseingänge werden mit offenen Rechnungen abgeglichen.</p>' +
     '</div>';
 }
 

@@ -213,7 +213,7 @@ function socialCard(a) {
     '<div class="socbtns"><a class="btn primary" href="' + esc(url) + '" target="soc" rel="noopener">' + ic('ext') +
     'Profil öffnen</a><a class="btn" href="' + esc(p.stats) + '" target="socstats" rel="noopener">' + ic('chart') +
     'Statistiken</a><button class="link danger" type="button" data-act="delSocial">Entfernen</button></div>' +
-    '<div class="hr"></div><div class="sub socnote">Instagram, TikTok und YouTube erlauben nicht, ihre Seiten in fremde ' +
+    '<div class="hr"></div><div class="sub socnote" data-wording="own">Instagram, TikTok und YouTube erlauben nicht, ihre Seiten in fremde ' +
     'Webseiten einzubetten – darum öffnet sich das Profil in einem eigenen Fenster. In der Mac-App läuft es direkt im ' +
     'Dashboard.</div></div>';
 }
@@ -232,7 +232,7 @@ function pageKommunikation() {
     serviceRecords(msgList()).map((e) => komTile(String(e.name || ''), String(e.url || ''), hostOf(String(e.url || '')), 'einmal anmelden')).join('') +
     komTile('iCloud Mail', mail ? mail[1] : '', LAUNCHERS.mailDomain, 'Posteingang') +
     komTile('Neue Mail', 'mailto:', LAUNCHERS.mailDomain, 'im Mail-Programm') + '</div>' +
-    '<div class="card komhint"><div class="ch">' + ic('chat') + 'So funktioniert\'s im Browser</div>' +
+    '<div class="card komhint" data-wording="own"><div class="ch">' + ic('chat') + 'So funktioniert\'s im Browser</div>' +
     '<div>WhatsApp und Telegram lassen sich aus Sicherheitsgründen nicht in andere Webseiten einbauen. Ein Klick öffnet ' +
     'sie in einem festen eigenen Tab – beim nächsten Klick springst du wieder in denselben Tab. In der Mac-App laufen ' +
     'beide direkt im Dashboard mit Umschalter.</div></div>';
