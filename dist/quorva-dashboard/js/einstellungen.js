@@ -10,18 +10,14 @@ const BACKUP_REFUSED = 'Keine gültige Sicherung';
 
 /* ---------- view ---------- */
 
-// The settings avatar shows the name's first two characters, not initials.
-function avatarLetters(name) {
-  return Array.from(String(name || '')).slice(0, 2).join('').toUpperCase();
-}
-
 function profileInput(key) {
   return '<input class="in" data-pr="' + key + '" value="' + esc(S.profile[key]) + '" autocomplete="off">';
 }
 
 function profileCard() {
   const p = S.profile;
-  const face = p.photo ? '<img src="' + esc(p.photo) + '" alt="">' : esc(avatarLetters(p.name));
+  const photo = profilePhoto(p);
+  const face = photo ? '<img src="' + esc(photo) + '" alt="">' : esc(initials(p.name));
   return '<div class="card"><div class="ch">' + ic('person') + 'Profil</div>' +
     '<div class="prof">' +
       '<label class="avatar setav" title="Foto wählen">' + face +

@@ -280,7 +280,8 @@ function applyText(job) {
 function jobText(job) {
   const lines = ['🎬 JOB · VELMORA', job.title, jobWhen(job, true)];
   if (job.location) lines.push('📍 ' + job.location);
-  const notes = String(job.notes || '').replace(TAKEN_MARK + '\n', '').trim();
+  // The marker line goes, also when it is the last line without a line feed.
+  const notes = String(job.notes || '').replace(/\[BESETZT\](\r?\n|$)/, '').trim();
   if (notes) lines.push('', notes);
   lines.push('', 'Interesse? Meld dich bei ' + JOBS_MAIL);
   return lines.join('\n');
