@@ -45,6 +45,12 @@ function route() {
   return { page: parts[0] || 'heute', arg };
 }
 
+// The route of a tool or company app: its id is one encoded piece, so a "/"
+// or "%" in it stays part of the id.
+function toolHash(id) {
+  return '#tool/' + encodeURIComponent(id);
+}
+
 function go(hash) {
   location.hash = hash;
 }
@@ -128,13 +134,13 @@ function pageSuche(text) {
 
   const apps = companyApps().filter((a) => hit(a[1], a[7])).map((a) => {
     const link = a[2]
-      ? '<a class="link" href="#tool/' + esc(a[0]) + '">' + esc(a[1]) + '</a>'
+      ? '<a class="link" href="' + esc(toolHash(a[0])) + '">' + esc(a[1]) + '</a>'
       : '<a class="link" href="' + esc(macZip(a)) + '" download>' + esc(a[1]) + '</a>';
     return row('<div class="main">' + link + (a[7] ? '<div class="sub">' + esc(a[7]) + '</div>' : '') + '</div>');
   });
 
   const tools = toolRows().filter((t) => hit(t[1])).map((t) =>
-    row('<div class="main"><a class="link" href="#tool/' + esc(t[0]) + '">' + esc(t[1]) + '</a></div>'));
+    row('<div class="main"><a class="link" href="' + esc(toolHash(t[0])) + '">' + esc(t[1]) + '</a></div>'));
 
   return head('Suche', '„' + esc(text) + '“') + '<div class="grid g3">' +
     searchCard('Rechnungen', 'doc', invoices) +
