@@ -11,10 +11,16 @@
 namespace quorva::runtime {
 namespace detail {
 
-// Everything the threads share. Blocking threads are detached and hold it on
-// their own, so a job may outlive the runtime that queued it.
+// Everything the threads share. Blocking threads hold it on their own, so a job
+// may outlive the runtime that queued it.
 struct Core {
   explicit Core(RuntimeConfig c) : config(c) {}
+  // Threads nobody joined (a job outlived its runtime) are let go.
+  ~Core() {
+    for (auto& t : threads) {
+      if (t.joinable()) t.detach();
+    }
+  }
 
   const RuntimeConfig config;
   std::atomic<TaskId> last_id{0};
@@ -31,7 +37,33 @@ struct Core {
   unsigned blocking_idle = 0;
   unsigned blocking_running = 0;  // jobs started and not yet ended
   std::condition_variable jobs_ended;
+  // Blocking threads are joined, not detached: a thread still ending (its
+  // thread-local clean-up, TLS libraries' among it) while the process exits
+  // can corrupt the heap. `retired` names those whose loop is over.
+  std::vector<std::thread> threads;
+  std::vector<std::thread::id> retired;
 };
+
+// Takes the threads to join out of `core`: the retired ones, or all of them.
+std::vector<std::thread> take_threads(Core& core, bool all) {
+  const auto retired = [&](const std::thread& t) {
+    return std::find(core.retired.begin(), core.retired.end(), t.get_id()) != core.retired.end();
+  };
+  std::vector<std::thread> taken, kept;
+  for (auto& t : core.threads) {
+    const bool take = (all || retired(t)) && t.get_id() != std::this_thread::get_id();
+    (take ? taken : kept).push_back(std::move(t));
+  }
+  core.threads = std::move(kept);
+  std::erase_if(core.retired, [&](std::thread::id id) {
+    return std::none_of(core.threads.begin(), core.threads.end(), [&](const std::thread& t) { return t.get_id() == id; });
+  });
+  return taken;
+}
+
+void join_all(std::vector<std::thread>& threads) {
+  for (auto& t : threads) t.join();
+}
 
 void queue_step(const std::weak_ptr<Core>& weak, UniqueTask step) {
   auto core = weak.lock();
@@ -82,6 +114,7 @@ void blocking_loop(std::shared_ptr<Core> core) {
     if (core->jobs.empty() && !core->blocking_closed) break;  // idle too long: retire
   }
   --core->blocking_threads;
+  core->retired.push_back(std::this_thread::get_id());
 }
 
 }  // namespace
@@ -118,12 +151,13 @@ void Runtime::submit_blocking(std::shared_ptr<detail::BlockingJob> job) {
     job->cancel();
     return;
   }
+  auto ended = detail::take_threads(core, false);
   core.jobs.push_back(std::move(job));
   // A new thread whenever the queued jobs outnumber the idle threads, so no job
   // waits for another while the cap allows.
   if (core.jobs.size() > core.blocking_idle && core.blocking_threads < core.config.max_blocking) {
     try {
-      std::thread(detail::blocking_loop, core_).detach();
+      core.threads.emplace_back(detail::blocking_loop, core_);
     } catch (const std::system_error& e) {
       fatal(std::string("OS can't spawn worker thread: ") + e.what());
     }
@@ -131,6 +165,7 @@ void Runtime::submit_blocking(std::shared_ptr<detail::BlockingJob> job) {
   }
   lock.unlock();
   core.jobs_ready.notify_one();
+  detail::join_all(ended);
 }
 
 void Runtime::shutdown() {
@@ -164,7 +199,12 @@ void Runtime::shutdown() {
 bool Runtime::shutdown_within(std::chrono::milliseconds limit) {
   shutdown();
   std::unique_lock lock(core_->mutex);
-  return core_->jobs_ended.wait_for(lock, limit, [&] { return core_->blocking_running == 0; });
+  if (!core_->jobs_ended.wait_for(lock, limit, [&] { return core_->blocking_running == 0; })) return false;
+  // No job runs and none can start: every blocking thread is leaving its loop.
+  auto threads = detail::take_threads(*core_, true);
+  lock.unlock();
+  detail::join_all(threads);
+  return true;
 }
 
 unsigned Runtime::blocking_threads() const {

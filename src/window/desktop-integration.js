@@ -162,7 +162,8 @@
     [/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 ' + WORD],
     [/Webversion[.:]\s*/g, ''],
     [/ Die Mac-App [^.]*\./g, ''],
-    [/in (diesem|deinem) Browser/g, 'auf diesem PC'],
+    // "… in diesem Browser auf diesem Gerät" would read "auf diesem PC auf diesem Gerät".
+    [/in (diesem|deinem) Browser( auf diesem Ger\u00e4t)?/g, 'auf diesem PC'],
     [/ im Browser/g, ' in der App'],
     [/ \(Internet oder Browser blockiert die Anfrage\)/g, ' (bitte Internet pr\u00fcfen)'],
     [/ und Chrome oder Safari nutzen/g, ''],
@@ -173,9 +174,19 @@
     [/\s*[^.!?\n]*Mac-App[^.!?\n]*[.!?]/g, ''],
   ];
 
+  // A page marks what it shows as it is (names, feeds, anything typed) with
+  // data-wording="as-is"; inside such a region only its own texts marked
+  // data-wording="own" are rewritten.
+  function ownWording(node) {
+    var el = node.parentElement;
+    var mark = el && el.closest('[data-wording]');
+    return !mark || mark.getAttribute('data-wording') === 'own';
+  }
+
   function fix(root) {
     var walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!ownWording(node)) continue;
       var before = node.nodeValue;
       var text = before;
       for (var i = 0; i < WORDING.length; i++) text = text.replace(WORDING[i][0], WORDING[i][1]);

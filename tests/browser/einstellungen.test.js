@@ -193,7 +193,7 @@ const photoProbe = (page) => page.evaluate(() => new Promise((resolve) => {
 
 test('a chosen photo is cropped to its centre square at 256 × 256 and shown in both avatars', async () => {
   const page = await openSettings({ invoices: [], profile: { name: 'Ada' } });
-  assert.equal(await page.locator('.setav').innerText(), 'AD');
+  assert.equal(await page.locator('.setav').innerText(), 'A');
   for (const [w, h] of [[400, 300], [60, 90]]) {
     await page.evaluate(() => { S.profile.photo = ''; });
     await page.setInputFiles('#photo', { name: `bild-${w}.png`, mimeType: 'image/png', buffer: await bandedPicture(page, w, h) });
@@ -226,11 +226,11 @@ test('typing a name updates the sidebar at once; the settings avatar follows at 
   await page.fill('[data-pr="name"]', 'Berta Cramer');
   assert.equal(await page.locator('#meName').textContent(), 'Berta Cramer');
   assert.equal(await page.locator('#meAv').textContent(), 'BC');
-  assert.equal(await page.locator('.setav').innerText(), 'VE');
+  assert.equal(await page.locator('.setav').innerText(), 'V');
   assert.equal(await page.locator('[data-pr="name"]').evaluate((el) => el === document.activeElement), true, 'focus stays');
   assert.equal((await stored(page)).profile.name, 'Berta Cramer');
   await page.click('[data-act="bigger"]');
-  assert.equal(await page.locator('.setav').innerText(), 'BE');
+  assert.equal(await page.locator('.setav').innerText(), 'BC');
   assert.equal(await page.locator('.setpct').textContent(), '110 %');
   await page.context().close();
 });

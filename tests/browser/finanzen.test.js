@@ -174,6 +174,35 @@ test('"Bezahlt" takes an invoice off the unpaid list; a SumUp list replaces the 
   await close();
 });
 
+test('at 960 x 600 an unpaid row shows its whole due date, and a long name overlaps nothing', async () => {
+  const long = 'Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung';
+  const inv = (id, customer) => ({ id, number: 'RE-2025-000' + id, customer, date: '2025-01-02', due: '2025-03-31', category: 'Models',
+    items: [{ desc: '', qty: 1, price: 1234.5 }], status: 'open' });
+  const { page, close } = await openFinanzen({ invoices: [inv(1, 'Kurz'), inv(2, long), inv(3, 'Hochzeitsfilm ' + long + ' GmbH')] },
+    { viewport: { width: 960, height: 600 } });
+  const rows = await page.$$eval('#main [data-drop="sumupinv"] .row', (els) => els.map((row) => {
+    const box = (el) => el.getBoundingClientRect();
+    const main = row.querySelector('.main');
+    const sub = row.querySelector('.sub');
+    const fig = box(row.querySelector('.finfig'));
+    const m = box(main);
+    return {
+      sub: sub.textContent,
+      clipped: sub.scrollWidth > sub.clientWidth || main.scrollWidth > main.clientWidth,
+      // The figures stand right of the name or below it, never over it.
+      apart: fig.left >= m.right || fig.top >= m.bottom,
+      inside: m.left >= box(row).left && Math.max(m.right, fig.right) <= box(row).right + 0.5,
+    };
+  }));
+  assert.equal(rows.length, 3);
+  for (const row of rows) {
+    assert.match(row.sub, /· fällig 31\. März$/);
+    assert.deepEqual([row.clipped, row.apart, row.inside], [false, true, true], JSON.stringify(row));
+  }
+  assert.equal(await page.$eval('#main', (m) => m.scrollWidth <= m.clientWidth), true, 'the view does not scroll sideways');
+  await close();
+});
+
 test('an empty book shows every hint; the export button downloads the CSV', async () => {
   const { page, close } = await openFinanzen({});
   const hints = await page.locator('#main .fingrid .finhint').allTextContents();

@@ -389,3 +389,24 @@ test('the logo coin turns once per hover and ignores a hover during the turn', a
   assert.equal(await page.$eval('#coin', (c) => c.className), 'coin');
   await page.context().close();
 });
+
+test('the display face comes from the page\'s own files, in three weights, drawn at once in the fallback', async () => {
+  const requests = [];
+  const page = await open({ storage: { [STATE_KEY]: JSON.stringify({ noGrok: true, quick: [] }) } });
+  page.on('request', (r) => requests.push([r.resourceType(), r.url()]));
+  await page.reload();
+  const faces = await page.evaluate(async () => {
+    await document.fonts.ready;
+    const unbounded = [...document.fonts].filter((f) => f.family.replace(/"/g, '') === 'Unbounded');
+    await Promise.all(unbounded.filter((f) => ['400', '700', '800'].includes(f.weight)).map((f) => f.load()));
+    return unbounded.map((f) => [f.weight, f.display, f.status]);
+  });
+  assert.deepEqual([...new Set(faces.map(([w]) => w))].sort(), ['400', '700', '800']);
+  assert.ok(faces.every(([, display, status]) => display === 'swap' && status === 'loaded'), JSON.stringify(faces));
+  const origin = new URL(page.url()).origin;
+  const look = requests.filter(([type]) => type === 'stylesheet' || type === 'font');
+  assert.ok(look.some(([type, url]) => type === 'font' && url.endsWith('.woff2')), JSON.stringify(look));
+  assert.deepEqual(look.filter(([, url]) => !url.startsWith(origin + '/')), []);
+  assert.equal(await page.evaluate(() => document.fonts.check('800 19px Unbounded')), true);
+  await page.context().close();
+});

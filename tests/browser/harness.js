@@ -43,7 +43,7 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-// Launches headless Chromium. Outside addresses (web fonts, favicon service)
+// Launches headless Chromium. Outside addresses (favicon service, backend)
 // are answered locally by `blockOutside` so tests never leave the machine.
 async function launch() {
   return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });

@@ -50,16 +50,16 @@ function fakeBridge() {
 
 const isLocalhost = (url) => url.hostname === 'localhost' || url.hostname.endsWith('.localhost');
 
-// Starts the fixture server and Chromium. `open(file, options)` gives a fresh
-// page with the fake bridge, then `before` (a page function), then `scripts`
+// Starts the fixture server (or one for `root`) and Chromium. `open(file, options)` gives a fresh
+// page with the fake bridge, then `before` (a page function, given `args`), then `scripts`
 // (default: the integration script once), all ahead of the page's own scripts.
 // With `now`, the page's clock stands still at that time and its timers fire
 // only when the test moves it (page.clock.runFor).
-async function startSession({ routes = {} } = {}) {
-  const server = await serve({ root: FIXTURES, routes });
+async function startSession({ routes = {}, root = FIXTURES } = {}) {
+  const server = await serve({ root, routes });
   const browser = await launch();
   const appOrigin = `http://app.localhost:${new URL(server.origin).port}`;
-  async function open(file, { scripts = [integrationScript()], bridge = true, before, now } = {}) {
+  async function open(file, { scripts = [integrationScript()], bridge = true, before, args, now } = {}) {
     const page = await browser.newPage();
     if (now !== undefined) {
       const at = new Date(now).getTime();
@@ -69,7 +69,7 @@ async function startSession({ routes = {} } = {}) {
     await blockOutside(page);
     await page.route(isLocalhost, (route) => route.continue());
     if (bridge) await page.addInitScript(fakeBridge);
-    if (before) await page.addInitScript(before);
+    if (before) await page.addInitScript(before, args);
     for (const content of scripts) await page.addInitScript({ content });
     await page.goto(`${appOrigin}/${file}`);
     return page;

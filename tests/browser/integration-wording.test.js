@@ -4,6 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const { SETTINGS, startSession } = require('./integration-script.js');
+const { DIST_DIR, STATE_KEY } = require('./harness.js');
 
 const W = SETTINGS.platform_word;
 
@@ -39,6 +40,7 @@ const CASES = [
   ['Tipp: ⌘ + / ⌘ − wie in der Mac-App, ⌘ 0 = Standard.', ''],
   ['Erste Zeile\nMac-App zweite Zeile?', 'Erste Zeile'],
   ['ohne Änderung', 'ohne Änderung'],
+  ['Alles bleibt nur in diesem Browser auf diesem Gerät – nichts', 'Alles bleibt nur auf diesem PC – nichts'],
 ];
 
 test('wording', async (t) => {
@@ -100,4 +102,75 @@ test('wording', async (t) => {
     });
     assert.deepEqual(got, ['Läuft im Browser', 'Läuft in der App']);
   });
+
+  await t.test('a region shown as it is keeps its text, at start and when added; its own texts are rewritten', async () => {
+    assert.equal(await text('#shown'), 'Läuft im Browser. Die Mac-App kann mehr.');
+    assert.equal(await text('#own'), "So funktioniert's in der App");
+    const got = await page.evaluate(async () => {
+      const box = document.getElementById('asis');
+      box.insertAdjacentHTML('beforeend', '<p>Neu im Browser</p><p data-wording="own"><b>Neu im Browser</b></p>');
+      box.firstElementChild.appendChild(document.createTextNode(' Noch im Browser'));
+      await new Promise((r) => setTimeout(r));
+      return [...box.children].map((p) => p.textContent);
+    });
+    assert.deepEqual(got, ['Läuft im Browser. Die Mac-App kann mehr. Noch im Browser', "So funktioniert's in der App",
+      'Neu im Browser', 'Neu in der App']);
+  });
+});
+
+// The dashboard itself in the desktop wording: names, feeds and typed text are
+// shown as they are; the page's own notes read once, in the app's words.
+test('the dashboard rewrites only its own texts', async (t) => {
+  const s = await startSession({ root: DIST_DIR });
+  t.after(() => s.close());
+  const state = {
+    noGrok: true,
+    profile: { name: 'Lea im Browser', role: 'Version 1.0' },
+    quick: [{ id: 'q1', name: 'Notizen im Browser', url: 'https://n.example/' }],
+    messengers: [{ id: 'm1', name: 'Chat in deinem Browser', url: 'https://c.example/' }],
+  };
+  const news = { items: [{ src: 'x', srcName: 'Quelle', cat: 'ki', title: 'Jetzt auch im Browser',
+    text: 'Kurz gesagt. Die Mac-App kann das auch.', link: 'https://a.example/', date: new Date().toISOString() }] };
+  const page = await s.open('quorva-dashboard/index.html#news', {
+    before: ([key, stored, doc]) => {
+      if (!sessionStorage.getItem('seeded')) localStorage.setItem(key, stored);
+      sessionStorage.setItem('seeded', '1');
+      window.__answer = (cmd, a) => Promise.resolve(a.url.endsWith('/api/news')
+        ? { status: 200, headers: { 'content-type': 'application/json' }, body: btoa(unescape(encodeURIComponent(doc))) }
+        : { status: 503, headers: {}, body: '' });
+    },
+    args: [STATE_KEY, JSON.stringify(state), JSON.stringify(news)],
+  });
+  const text = (sel) => page.$eval(sel, (el) => el.textContent);
+  await page.waitForFunction(() => document.querySelector('#main').textContent.includes('Jetzt auch'));
+  await page.evaluate(() => document.getElementById('welcome')?.remove());
+  const main = await text('#main');
+  assert.ok(main.includes('Jetzt auch im Browser'), main);
+  assert.ok(main.includes('Kurz gesagt. Die Mac-App kann das auch.'), main);
+  assert.equal(await text('#meName'), 'Lea im Browser');
+  assert.equal(await text('#meRole'), 'Version 1.0');
+  assert.equal(await text('#quick .nl'), 'Notizen im Browser');
+
+  await page.evaluate(() => { location.hash = '#kommunikation'; });
+  await page.waitForSelector('#main .komhint');
+  assert.equal(await text('#main .tiles .tn'), 'Chat in deinem Browser');
+  assert.equal(await text('#main .komhint .ch'), "So funktioniert's in der App");
+  assert.equal((await text('#main .komhint')).includes('Mac-App'), false);
+
+  await page.evaluate(() => { location.hash = '#einstellungen'; });
+  await page.waitForSelector('#main .setnote', { state: 'attached' });
+  const notes = await page.$$eval('#main .setnote', (els) => els.map((e) => e.textContent));
+  assert.ok(notes.includes('Alles bleibt nur auf diesem PC – nichts geht an einen Server. ' +
+    'Für ein anderes Gerät: Sicherung herunterladen und dort laden.'), notes.join('\n'));
+  assert.ok(notes.includes('Die Datei bleibt auf diesem PC. Zahlungseingänge werden mit offenen Rechnungen abgeglichen.'));
+
+  // A message naming what was typed shows it as typed; the page's own message is rewritten.
+  await page.click('#qAddBtn');
+  await page.fill('#qName', 'Die Mac-App. Tafel im Browser');
+  await page.fill('#qUrl', 'tafel.example');
+  await page.click('#qForm button[type="submit"]');
+  await page.waitForFunction(() => document.getElementById('toast').textContent.endsWith('hinzugefügt'));
+  assert.equal(await text('#toast'), 'Die Mac-App. Tafel im Browser hinzugefügt');
+  await page.evaluate(() => toast('Speichern im Browser nicht möglich', true));
+  assert.equal(await text('#toast'), 'Speichern in der App nicht möglich');
 });

@@ -217,6 +217,12 @@ test('the application message and the announcement', async () => {
   assert.deepEqual(post, ['🎬 JOB · VELMORA', 'Dreh & Schnitt', '<when>', '📍 Studio Nord, Hamburg', '',
     'Gesucht: Kamera', 'Gage: 250 €', 'Treffpunkt 8 Uhr', '', 'Interesse? Meld dich bei ' + mail]);
 
+  // The marker goes also from the last line, with no line feed after it.
+  for (const notes of ['Treffpunkt 8 Uhr\n[BESETZT]', 'Treffpunkt 8 Uhr\r\n[BESETZT]\r\n']) {
+    const lines = (await on('jobText', job({ title: 'Dreh', notes }))).split('\n');
+    assert.deepEqual(lines.slice(-3), ['Treffpunkt 8 Uhr', '', 'Interesse? Meld dich bei ' + mail], JSON.stringify(notes));
+  }
+
   // All day, no place, no notes, no profile name.
   const day = job({ title: 'Messe', allDay: true, start: '2026-12-19T23:00:00.000Z', end: '2026-12-20T23:00:00.000Z' });
   await page.evaluate(() => { S.profile.name = ''; });

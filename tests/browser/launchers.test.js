@@ -63,6 +63,14 @@ test('an address that must not become a link cannot be clicked; mail and phone a
   // The sidebar's quick start follows the same rule.
   assert.deepEqual(await page.$$eval('#quick > [data-id] > a', (els) => els.map((e) => e.getAttribute('href'))),
     ['tel:+49301234', 'mailto:a@velmora.de', null]);
+  // So does the day overview's, for the same entries.
+  await page.goto(page.url().replace('#kommunikation', '#heute'));
+  await page.evaluate(() => document.getElementById('welcome') && document.getElementById('welcome').remove());
+  await page.click('#main .quicklinks a:has-text("Böse")');
+  assert.deepEqual(await page.$$eval('#main .quicklinks a', (els) => els.map((e) => e.getAttribute('href'))),
+    ['tel:+49301234', 'mailto:a@velmora.de', null]);
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+  assert.equal(popups.length, 0);
   await page.context().close();
 });
 

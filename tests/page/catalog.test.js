@@ -54,6 +54,32 @@ test('applyCatalog fills the rows in place from apps and downloads, with the def
   });
 });
 
+test('only a text names a web edition; a download path with "." or ".." segments is refused', () => {
+  // [web, stored web path]
+  const webs = [[false, ''], [0, ''], [true, ''], [{}, ''], ['apps/x/', 'apps/x/']];
+  // [download, stored download path]
+  const paths = [
+    ['downloads/../admin/x.zip', ''], ['downloads/./x.zip', ''], ['downloads/%2E%2e/x.zip', ''], ['..', ''],
+    ['downloads/a..b.zip', 'downloads/a..b.zip'], ['downloads/.x/y.zip', 'downloads/.x/y.zip'],
+  ];
+  const p = loadPage();
+  p.doc = {
+    apps: webs.map(([web], i) => ({ id: 'w' + i, name: 'W' + i, web }))
+      .concat(paths.map(([download], i) => ({ id: 'd' + i, name: 'D' + i, download }))),
+    downloads: paths.map(([download], i) => ({ id: 'f' + i, name: 'F' + i, download })),
+  };
+  assert.equal(p.run('applyCatalog(doc)'), true);
+  const { apps, downloads } = rows(p);
+  assert.deepEqual(apps.slice(0, webs.length).map((r) => r[2]), webs.map(([, want]) => want));
+  assert.deepEqual(apps.slice(webs.length).map((r) => r[6]), paths.map(([, want]) => want));
+  // A refused path falls back to the built name in the downloads folder.
+  assert.equal(p.run('macZip(WEBQUORVAS[' + webs.length + '])'), LH + 'downloads/D0%20-%20Version%201.0.0.zip');
+  assert.deepEqual(downloads.map((r) => r[0]), ['f4', 'f5']);
+  // The tile of web: false offers no web edition.
+  const tile = p.run('catalogTile(WEBQUORVAS[0])');
+  assert.doesNotMatch(tile, /Web-Edition|#tool\//);
+});
+
 test('a catalogue with apps but no downloads keeps the download rows it found', () => {
   const p = loadPage();
   p.doc = FULL;

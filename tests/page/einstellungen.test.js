@@ -25,25 +25,43 @@ function settingsPage(state = {}, { failSave = false, globals = {} } = {}) {
   return { ctx, log, get, stored, act: (name) => ctx.run('ACTIONS')[name]({ dataset: {} }) };
 }
 
-test('the settings avatar shows the first two characters, the sidebar the initials', () => {
+const settingsAvatar = (html) => /<label class="avatar setav" title="Foto wählen">(.*?)<input/.exec(html)[1];
+
+test('the settings avatar shows the same initials as the sidebar', () => {
   const cases = [
-    // name, settings avatar, sidebar initials
-    ['Velmora', 'VE', 'V'],
-    ['anna maria schmidt', 'AN', 'AM'],
-    ['Ö', 'Ö', 'Ö'],
-    ['😀x', '😀X', '😀'],
-    ['', '', 'V'],
-    ['  lea  ', '  ', 'L'],
+    // name, initials in both avatars
+    ['Velmora', 'V'],
+    ['anna maria schmidt', 'AM'],
+    ['Ö', 'Ö'],
+    ['😀x', '😀'],
+    ['', 'V'],
+    ['  lea  ', 'L'],
   ];
-  for (const [name, settings, sidebar] of cases) {
+  for (const [name, want] of cases) {
     const { ctx } = settingsPage({ profile: { name } });
-    const html = ctx.run('pageEinstellungen()');
-    const avatar = /<label class="avatar setav" title="Foto wählen">(.*?)<input/.exec(html);
-    assert.equal(avatar[1], settings, `settings avatar for "${name}"`);
-    assert.equal(ctx.run('initials')(name), sidebar, `sidebar initials for "${name}"`);
+    assert.equal(settingsAvatar(ctx.run('pageEinstellungen()')), want, `settings avatar for "${name}"`);
+    assert.equal(ctx.run('initials')(name), want, `sidebar initials for "${name}"`);
   }
-  const { ctx } = settingsPage({ profile: { name: 'Ada', photo: 'data:image/jpeg;base64,AA"x' } });
-  assert.match(ctx.run('pageEinstellungen()'), /title="Foto wählen"><img src="data:image\/jpeg;base64,AA&quot;x" alt=""><input/);
+});
+
+test('only a photo the page itself writes is shown; any other address is never loaded', () => {
+  const cases = [
+    // stored photo, shown
+    ['data:image/jpeg;base64,/9j/4AAQSkZJRg==', true],
+    ['data:image/png;base64,iVBORw0KGgo=', true],
+    ['https://tracker.example/p.jpg', false],
+    ['//tracker.example/p.jpg', false],
+    ['data:image/svg+xml;base64,PHN2Zz4=', false],
+    ['data:image/jpeg;base64,AA"x onerror="alert(1)', false],
+    ['javascript:alert(1)', false],
+    [{ src: 'https://tracker.example/' }, false],
+  ];
+  for (const [photo, shown] of cases) {
+    const { ctx } = settingsPage({ profile: { name: 'Ada', photo } });
+    const want = shown ? '<img src="' + photo + '" alt="">' : 'A';
+    assert.equal(settingsAvatar(ctx.run('pageEinstellungen()')), want, JSON.stringify(photo));
+    assert.equal(ctx.run('profilePhoto')(ctx.run('S.profile')), shown ? photo : '', JSON.stringify(photo));
+  }
 });
 
 test('profile values, scale and switch go into the view escaped and as stored', () => {

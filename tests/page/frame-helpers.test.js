@@ -66,6 +66,7 @@ function fakeLine() {
   const classes = new Set();
   return {
     textContent: '',
+    dataset: {},
     classList: { add: (c) => classes.add(c), remove: (c) => classes.delete(c), contains: (c) => classes.has(c) },
   };
 }

@@ -73,3 +73,16 @@ test('company apps link to their tool page or, without a web edition, to their d
   assert.match(cards(page.run('pageSuche("schnitt")'))['Quorva Apps'], /w-cut/, 'the description is searched');
   assert.match(cards(page.run('pageSuche("kalk")')).Tools, /<a class="link" href="#tool\/kalk">Kalkulator<\/a>/);
 });
+
+test('a hit whose id holds "/" or "%" opens that id, as the sidebar does', () => {
+  // [id, link of the hit]
+  const cases = [['w-a/b', '#tool/w-a%2Fb'], ['w-50%', '#tool/w-50%25'], ['t/x%2F', '#tool/t%2Fx%252F']];
+  for (const [id, href] of cases) {
+    const row = id.startsWith('w-') ? [id, 'Treffer', 'web/', 'grid', '', '', '', '', false] : [id, 'Treffer', 'p/', 'grid'];
+    const page = pageWith({ tools: [row] });
+    const html = page.run('pageSuche("treffer")');
+    assert.ok(html.includes('<a class="link" href="' + href + '">Treffer</a>'), id);
+    page.location.hash = href;
+    assert.equal(page.run('route().arg'), id, id);
+  }
+});

@@ -69,38 +69,48 @@ function tileTag(html, name) {
   return m && m[0].slice(0, m[0].indexOf('>') + 1);
 }
 
-test('typed addresses: stored form and whether they become links', () => {
-  // [typed, stored as app / messenger / bank, stored as own music service, link?, music link?]
+test('typed addresses: stored form and whether they become links; an address that never opens is refused', () => {
+  // [typed, stored as app / messenger / bank (null: refused), stored as own music service, link?, music link?]
   const cases = [
     ['velmora.de/shop', 'https://velmora.de/shop', 'https://velmora.de/shop', true, true],
     ['mailto:info@velmora.de', 'mailto:info@velmora.de', 'https://mailto:info@velmora.de', true, true],
     ['tel:+49301234', 'tel:+49301234', 'https://tel:+49301234', true, false],
     ['sms:+49301234', 'sms:+49301234', 'https://sms:+49301234', true, false],
-    ['localhost:3000', 'localhost:3000', 'https://localhost:3000', false, true],
+    ['localhost:3000', null, 'https://localhost:3000', false, true],
     ['server1:8080', 'https://server1:8080', 'https://server1:8080', true, true],
     ['HTTP://Example.org', 'HTTP://Example.org', 'HTTP://Example.org', true, true],
     ['hTtPs:example.org', 'hTtPs:example.org', 'hTtPs:example.org', true, true],
-    ['javascript:alert(1)', 'javascript:alert(1)', 'https://javascript:alert(1)', false, false],
-    ['JavaScript:alert(1)', 'JavaScript:alert(1)', 'https://JavaScript:alert(1)', false, false],
-    ['data:text/html,x', 'data:text/html,x', 'https://data:text/html,x', false, false],
+    ['javascript:alert(1)', null, 'https://javascript:alert(1)', false, false],
+    ['JavaScript:alert(1)', null, 'https://JavaScript:alert(1)', false, false],
+    ['data:text/html,x', null, 'https://data:text/html,x', false, false],
   ];
   const p = page({ apps: [], music: [], messengers: [], banks: [] });
-  for (const [i, [typed]] of cases.entries()) {
+  for (const [i, [typed, stored]] of cases.entries()) {
+    p.clear();
     addApp(p, 'App ' + i, typed);
-    addMusic(p, 'Musik ' + i, typed);
     addOwnService(p, 'msg', 'Chat ' + i, typed);
     addOwnService(p, 'bank', 'Bank ' + i, typed);
+    if (stored === null) {
+      // Refused with the reason, no success sound, and the typed fields kept.
+      const reason = 'Keine gültige Adresse: ' + typed + ' – bitte mit https:// eintragen';
+      assert.deepEqual([p.log.toasts, p.log.sounds, p.log.writes], [[reason, reason, reason], [], 0], typed);
+      assert.deepEqual([p.el('appName').value, p.el('appUrl').value], ['App ' + i, typed]);
+    }
+    addMusic(p, 'Musik ' + i, typed);
   }
-  const [apps, music, msgs, banks] = ['apps', 'music', 'messengers', 'banks'].map((k) => p.state(k).map((e) => e.url));
+  const urlOf = (key, name) => (p.state(key).find((e) => e.name === name) || { url: null }).url;
   const appsHTML = p.run('pageApps()');
   for (const [i, [typed, stored, musicStored, link, musicLink]] of cases.entries()) {
-    assert.deepEqual([apps[i], msgs[i], banks[i]], [stored, stored, stored], typed);
-    assert.equal(music[i], musicStored, typed + ' (music)');
-    assert.equal(/ href=/.test(tileTag(appsHTML, 'App ' + i)), link, typed + ' as app tile');
+    assert.deepEqual([urlOf('apps', 'App ' + i), urlOf('messengers', 'Chat ' + i), urlOf('banks', 'Bank ' + i)],
+      [stored, stored, stored], typed);
+    assert.equal(urlOf('music', 'Musik ' + i), musicStored, typed + ' (music)');
+    if (stored !== null) assert.equal(/ href=/.test(tileTag(appsHTML, 'App ' + i)), link, typed + ' as app tile');
     assert.equal(/ href=/.test(tileTag(appsHTML, 'Musik ' + i)), musicLink, typed + ' as music tile');
   }
-  // An address that cannot be a link is still listed, inert, with the address to read.
-  assert.match(tileTag(appsHTML, 'App 8'), /class="tile off" aria-disabled="true" title="Keine gültige Adresse: javascript:alert\(1\)"/);
+  // An address that cannot be a link and comes from storage (an older backup)
+  // is still listed, inert, with the address to read.
+  const old = page({ apps: [{ id: 'x', name: 'Alt', url: 'javascript:alert(1)' }], messengers: [] });
+  assert.match(tileTag(old.run('pageApps()'), 'Alt'), /class="tile off" aria-disabled="true" title="Keine gültige Adresse: javascript:alert\(1\)"/);
   const rows = p.run('svcRows(msgList(), "msg")');
   assert.doesNotMatch(rows, /href="javascript/i);
   assert.match(rows, /href="mailto:info@velmora.de" target="msg-/);
@@ -271,6 +281,12 @@ test('social view: which account is shown', () => {
   assert.match(html, /Facebook · @&lt;b&gt;fb&lt;\/b&gt;/);
   assert.match(html, /href="https:\/\/www.youtube.com\/@kanal" target="soc"/);
   assert.match(html, /href="https:\/\/studio.youtube.com\/" target="socstats"/);
+
+  // A stored handle of null (an older backup) reads as empty, not "null".
+  const none = page({ social: [{ id: 'n', platform: 'instagram', handle: null }] }).run('pageSocial()');
+  assert.match(none, /Instagram · @<\/button>/);
+  assert.match(none, /<div class="handle">@<\/div>/);
+  assert.doesNotMatch(none, /null/);
 
   p.run('SOC = "b"');
   p.act('delSocial');

@@ -25,9 +25,9 @@ test('the page takes its version from config/app.json and writes none by hand', 
   assert.doesNotMatch(html, /version\s*\d/i);
 });
 
-test('the static head and logo link use the same web-font service and company site', () => {
+test('the static head asks no outside address; the logo links to the company site', () => {
   const html = fs.readFileSync(path.join(PAGE_DIR, 'index.html'), 'utf8');
-  assert.match(html, new RegExp(`<link rel="preconnect" href="${json.webfont_origin}">`));
-  assert.match(html, new RegExp(`<link rel="stylesheet" href="${json.webfont_origin}/css2\\?family=Unbounded`));
+  const head = html.slice(0, html.indexOf('</head>'));
+  assert.deepEqual(head.match(/(href|src)="https?:[^"]*"/g), null);
   assert.match(html, new RegExp(`id="logoLink"[^>]*href="${json.company_site}"`));
 });

@@ -1,5 +1,6 @@
 // The day overview and the finances view in the real window (WebKitGTK), with
-// the time zone set west of UTC: stored calendar dates keep their day.
+// the time zone set west of UTC: stored calendar dates keep their day; the
+// display face comes from the program itself.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -98,6 +99,23 @@ TEST_F(HeuteWindow, StartsOnTheDayOverviewWithTheNameAsText) {
   EXPECT_EQ(seen["cards"], 5);
   EXPECT_EQ(seen["bold"], 0);
   EXPECT_NE(seen["title"].get<std::string>().find(", <b>Ada</b>"), std::string::npos) << seen["title"];
+}
+
+// The display face is the program's own: its faces load from the program's
+// files, and no style sheet comes from anywhere else.
+TEST_F(HeuteWindow, TheDisplayFaceLoadsFromTheProgramsOwnFiles) {
+  const json seen = eval(*app_,
+                         "const faces = [...document.fonts].filter((f) => f.family.replace(/\"/g, '') === 'Unbounded');"
+                         "await Promise.all(faces.map((f) => f.load().catch(() => null)));"
+                         "return {loaded: [...new Set(faces.filter((f) => f.status === 'loaded').map((f) => f.weight))].sort(),"
+                         " failed: faces.filter((f) => f.status !== 'loaded').length,"
+                         " swap: faces.every((f) => f.display === 'swap'),"
+                         " outside: [...document.styleSheets].map((s) => s.href || '')"
+                         "   .filter((h) => h && !h.startsWith(location.origin + '/'))};");
+  EXPECT_EQ(seen["loaded"], json::array({"400", "700", "800"})) << seen.dump();
+  EXPECT_EQ(seen["failed"], 0) << seen.dump();
+  EXPECT_EQ(seen["swap"], true);
+  EXPECT_EQ(seen["outside"], json::array()) << seen.dump();
 }
 
 TEST_F(HeuteWindow, FinancesShowStoredDatesOnTheirDay) {

@@ -46,16 +46,23 @@ function lastPiece(path) {
   return catalogText(path).split('/').pop();
 }
 
+// A "." or ".." segment (also percent-encoded) would lead out of the folder
+// the path is meant for.
+function hasDotSegment(path) {
+  return catalogText(path).split('/').some((seg) => /^(\.|%2e){1,2}$/i.test(seg));
+}
+
+// Only a text names a web edition: false, 0 or an object mean none.
 function catalogAppRow(app) {
   const id = catalogText(app.id);
   return [
     'w-' + id,
     catalogText(app.name),
-    catalogText(app.web),
+    typeof app.web === 'string' ? app.web : '',
     'grid',
     lastPiece(app.icon) || id + '.png',
     catalogText(app.version) || '1.0.0',
-    catalogText(app.download),
+    hasDotSegment(app.download) ? '' : catalogText(app.download),
     catalogText(app.text),
     !!app.pro,
   ];
@@ -83,7 +90,8 @@ function applyCatalog(doc) {
   if (!isRecord(doc) || !Array.isArray(doc.apps)) return false;
   const apps = doc.apps.filter(isRecord).map(catalogAppRow);
   if (!apps.length) return false;
-  const downloads = Array.isArray(doc.downloads) ? doc.downloads.filter(isRecord).map(catalogDownloadRow) : [];
+  const downloads = Array.isArray(doc.downloads)
+    ? doc.downloads.filter(isRecord).map(catalogDownloadRow).filter((row) => !hasDotSegment(row[4])) : [];
   WEBQUORVAS.splice(0, WEBQUORVAS.length, ...apps);
   if (downloads.length) DOWNLOADS.splice(0, DOWNLOADS.length, ...downloads);
   return true;
@@ -172,10 +180,6 @@ function quorvaIcon(row, cls = 'wi') {
   if (local) return '<span class="' + cls + ' wlocal"><img src="' + esc(local) + '" alt=""></span>';
   return '<span class="' + cls + '">' + ic(row[3]) +
     '<img class="wremote" src="' + esc(LH + 'assets/icons/' + row[4]) + '" alt="" loading="lazy" onerror="this.remove()"></span>';
-}
-
-function toolHash(id) {
-  return '#tool/' + encodeURIComponent(id);
 }
 
 function catalogTile(row) {
@@ -286,12 +290,12 @@ registerView({
   search: [
     { at: 40, title: 'Quorva Apps', glyph: 'grid', hits: (hit) => companyApps().filter((a) => hit(a[1], a[7])).map((a) => {
       const link = a[2]
-        ? '<a class="link" href="#tool/' + esc(a[0]) + '">' + esc(a[1]) + '</a>'
+        ? '<a class="link" href="' + esc(toolHash(a[0])) + '">' + esc(a[1]) + '</a>'
         : '<a class="link" href="' + esc(macZip(a)) + '" download>' + esc(a[1]) + '</a>';
       return searchRow('<div class="main">' + link + (a[7] ? '<div class="sub">' + esc(a[7]) + '</div>' : '') + '</div>');
     }) },
     { at: 50, title: 'Tools', glyph: 'grid', hits: (hit) => toolRows().filter((t) => hit(t[1])).map((t) =>
-      searchRow('<div class="main"><a class="link" href="#tool/' + esc(t[0]) + '">' + esc(t[1]) + '</a></div>')) },
+      searchRow('<div class="main"><a class="link" href="' + esc(toolHash(t[0])) + '">' + esc(t[1]) + '</a></div>')) },
   ],
   loaders: [{ at: 30, name: 'App-Katalog', load: () => loadCatalog(), every: 30 * 60 * 1000, onVisible: true }],
 });

@@ -11,18 +11,14 @@ const BACKUP_NOT_STORED = 'Sicherung nicht geladen – Speichern im Browser nich
 
 /* ---------- view ---------- */
 
-// The settings avatar shows the name's first two characters, not initials.
-function avatarLetters(name) {
-  return Array.from(String(name || '')).slice(0, 2).join('').toUpperCase();
-}
-
 function profileInput(key) {
   return '<input class="in" data-pr="' + key + '" value="' + esc(S.profile[key]) + '" autocomplete="off">';
 }
 
 function profileCard() {
   const p = S.profile;
-  const face = p.photo ? '<img src="' + esc(p.photo) + '" alt="">' : esc(avatarLetters(p.name));
+  const photo = profilePhoto(p);
+  const face = photo ? '<img src="' + esc(photo) + '" alt="">' : esc(initials(p.name));
   return '<div class="card"><div class="ch">' + ic('person') + 'Profil</div>' +
     '<div class="prof">' +
       '<label class="avatar setav" title="Foto wählen">' + face +
@@ -37,10 +33,10 @@ function profileCard() {
       '<span class="setpct">' + Math.round(S.scale * 100) + ' %</span>' +
       '<button class="btn sm" type="button" data-act="bigger" aria-label="Größer">+</button>' +
       '<button class="link" type="button" data-act="resetScale">Standard</button></div>' +
-    '<p class="setnote">Tipp: ⌘ + / ⌘ − wie in der Mac-App, ⌘ 0 = Standard.</p>' +
+    '<p class="setnote" data-wording="own">Tipp: ⌘ + / ⌘ − wie in der Mac-App, ⌘ 0 = Standard.</p>' +
     '<label class="setchk"><input type="checkbox" id="sounds"' + (S.sounds ? ' checked' : '') + '> Soundeffekte</label>' +
     '<hr class="hr"><div class="ch">' + ic('lock') + 'Deine Daten</div>' +
-    '<p class="setnote">Alles bleibt nur in diesem Browser auf diesem Gerät – nichts geht an einen Server. ' +
+    '<p class="setnote" data-wording="own">Alles bleibt nur in diesem Browser auf diesem Gerät – nichts geht an einen Server. ' +
       'Für ein anderes Gerät: Sicherung herunterladen und dort laden.</p>' +
     '<div class="setbtns">' +
       '<button class="btn sm" type="button" data-act="resetOrder">Seitenleiste zurücksetzen</button>' +
@@ -74,7 +70,7 @@ function statementCard() {
     '<hr class="hr">' +
     part('Anderes Konto · Kontoauszug (CSV)', '', 'Kontoauszug',
       'Kontoauszug im Online-Banking als CSV exportieren (Sparkasse, Volksbank, ING …).') +
-    '<p class="setnote">Die Datei bleibt in diesem Browser. Zahlungseingänge werden mit offenen Rechnungen abgeglichen.</p>' +
+    '<p class="setnote" data-wording="own">Die Datei bleibt in diesem Browser. Zahlungseingänge werden mit offenen Rechnungen abgeglichen.</p>' +
     '</div>';
 }
 

@@ -397,10 +397,10 @@ function finAreasCard(src, y) {
 
 function finOpenRow(inv) {
   const due = finShortDay(finDate(inv, 'due'));
-  return '<div class="row"><div class="main"><b>' + esc(inv.customer) + '</b>' +
+  return '<div class="row finopen"><div class="main"><b>' + esc(inv.customer) + '</b>' +
     '<div class="sub">' + esc(inv.number) + ' · fällig ' + (due ? esc(due) : '–') +
-    '</div></div><span class="num r">' + eur(gross(inv)) + '</span>' + pill(inv) +
-    '<button type="button" class="btn sm" data-act="markPaid" data-id="' + esc(inv.id) + '">Bezahlt</button></div>';
+    '</div></div><span class="finfig"><span class="num r">' + eur(gross(inv)) + '</span>' + pill(inv) +
+    '<button type="button" class="btn sm" data-act="markPaid" data-id="' + esc(inv.id) + '">Bezahlt</button></span></div>';
 }
 
 function finUnpaidCard() {

@@ -115,9 +115,13 @@ function hasToken(text, word, joined = true) {
 
 let toastTimer = null;
 
-function toast(text) {
+// `own`: the text is the page's own wording, which the desktop window may
+// rewrite; messages that carry names or typed text are shown as they are.
+function toast(text, own = false) {
   const line = document.getElementById('toast');
   if (!line) return;
+  if (own) line.dataset.wording = 'own';
+  else delete line.dataset.wording;
   line.textContent = text;
   line.classList.add('show');
   clearTimeout(toastTimer);

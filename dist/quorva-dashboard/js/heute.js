@@ -101,9 +101,13 @@ function heuteTalkCard() {
     button(HEUTE.mail, 'mail', 'Mail') + '</div></div>';
 }
 
+// The sidebar's rule: only addresses it draws as links become links here.
 function heuteQuickCard() {
-  const links = quickList().map((e) => '<a class="btn sm" href="' + esc(e.url) + '" target="_blank" rel="noopener">' +
-    esc(e.name) + '</a>').join('');
+  const links = quickList().map((e) => {
+    const url = String(e.url || '');
+    return '<a class="btn sm' + (isLinkAddress(url) ? '' : ' off') + '"' + launchAttrs(url, '_blank') + '>' +
+      esc(e.name) + '</a>';
+  }).join('');
   return '<div class="card"><div class="ch">' + ic('grid') + 'Schnellstart</div><div class="quicklinks">' + links + '</div></div>';
 }
 

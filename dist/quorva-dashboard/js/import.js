@@ -509,8 +509,8 @@ function suiRow(i) {
   return '<div class="row suirow">' +
     '<div class="main"><b>' + esc(i.customer || 'Ohne Kunde') + '</b>' +
     '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dotDate(i.due, false)) : '') + '</div></div>' +
-    '<span class="num r">' + esc(eur(i.amount)) + '</span>' +
-    '<span class="pill ' + cls + '">' + label + '</span>' +
+    '<span class="finfig"><span class="num r">' + esc(eur(i.amount)) + '</span>' +
+    '<span class="pill ' + cls + '">' + label + '</span></span>' +
     '</div>';
 }
 

@@ -509,7 +509,7 @@ function openPDF(inv) {
   ov.addEventListener('click', (e) => { if (e.target === ov) ov.remove(); });
   close.addEventListener('click', () => ov.remove());
   print.addEventListener('click', () => {
-    try { frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toast('Drucken geht hier nicht – im Browser öffnen'); }
+    try { frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toast('Drucken geht hier nicht – im Browser öffnen', true); }
   });
   document.body.appendChild(ov);
 }

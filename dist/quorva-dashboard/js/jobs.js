@@ -14,6 +14,9 @@ const JOBS_MAIL = JOBS_CALENDAR.contact_email;
 
 const JOBS_CACHE = KEY + '.jobs';
 const TAKEN_MARK = '[BESETZT]';
+// The marker with its line end, or at the very end of the notes (a last line
+// without a line feed), as the announcement leaves it out.
+const TAKEN_LINE = new RegExp(TAKEN_MARK.replace(/[[\]]/g, '\\$&') + '(\\r?\\n|$)');
 const DETAILS_MAX = 280;
 const HOUR_MS = 3600000;
 const DAY_MS = 86400000;
@@ -282,7 +285,7 @@ function applyText(job) {
 function jobText(job) {
   const lines = ['🎬 JOB · VELMORA', job.title, jobWhen(job, true)];
   if (job.location) lines.push('📍 ' + job.location);
-  const notes = String(job.notes || '').replace(TAKEN_MARK + '\n', '').trim();
+  const notes = String(job.notes || '').replace(TAKEN_LINE, '').trim();
   if (notes) lines.push('', notes);
   lines.push('', 'Interesse? Meld dich bei ' + JOBS_MAIL);
   return lines.join('\n');

@@ -168,8 +168,13 @@ function svcAdd(kind, catalog, list) {
 const socialAccounts = () => serviceRecords(Array.isArray(S.social) ? S.social : [])
   .filter((a) => Object.prototype.hasOwnProperty.call(PLAT, a.platform));
 
+// A stored handle that is null or missing reads as empty, never as "null".
+function handleOf(a) {
+  return String(a.handle == null ? '' : a.handle);
+}
+
 function profileURL(a) {
-  return PLAT[a.platform].url(String(a.handle == null ? '' : a.handle));
+  return PLAT[a.platform].url(handleOf(a));
 }
 
 function pageSocial() {
@@ -189,7 +194,7 @@ function pageSocial() {
   const chips = '<div class="socchips">' + accounts.map((a) => {
     const p = PLAT[a.platform];
     return '<button class="btn sm' + (shown && a.id === shown.id ? ' on' : '') + '" type="button" data-soc="' +
-      esc(a.id) + '"><i class="dot" style="background:' + p.c + '"></i>' + esc(p.n + ' · @' + a.handle) + '</button>';
+      esc(a.id) + '"><i class="dot" style="background:' + p.c + '"></i>' + esc(p.n + ' · @' + handleOf(a)) + '</button>';
   }).join('') + '</div>';
   return head('Alle deine Kanäle', '.social media') + add + chips + (shown ? socialCard(shown) : '');
 }
@@ -198,11 +203,11 @@ function socialCard(a) {
   const p = PLAT[a.platform];
   const url = profileURL(a);
   return '<div class="card soccard"><div class="socwho">' + tileIcon(p.n, hostOf(url), p.c) +
-    '<div class="main"><div class="handle">' + esc('@' + a.handle) + '</div><div class="sub">' + p.n + '</div></div></div>' +
+    '<div class="main"><div class="handle">' + esc('@' + handleOf(a)) + '</div><div class="sub">' + p.n + '</div></div></div>' +
     '<div class="socbtns"><a class="btn primary" href="' + esc(url) + '" target="soc" rel="noopener">' + ic('ext') +
     'Profil öffnen</a><a class="btn" href="' + esc(p.stats) + '" target="socstats" rel="noopener">' + ic('chart') +
     'Statistiken</a><button class="link danger" type="button" data-act="delSocial">Entfernen</button></div>' +
-    '<div class="hr"></div><div class="sub socnote">Instagram, TikTok und YouTube erlauben nicht, ihre Seiten in fremde ' +
+    '<div class="hr"></div><div class="sub socnote" data-wording="own">Instagram, TikTok und YouTube erlauben nicht, ihre Seiten in fremde ' +
     'Webseiten einzubetten – darum öffnet sich das Profil in einem eigenen Fenster. In der Mac-App läuft es direkt im ' +
     'Dashboard.</div></div>';
 }
@@ -221,7 +226,7 @@ function pageKommunikation() {
     serviceRecords(msgList()).map((e) => komTile(String(e.name || ''), String(e.url || ''), hostOf(String(e.url || '')), 'einmal anmelden')).join('') +
     komTile('iCloud Mail', mail ? mail[1] : '', LAUNCHERS.mailDomain, 'Posteingang') +
     komTile('Neue Mail', 'mailto:', LAUNCHERS.mailDomain, 'im Mail-Programm') + '</div>' +
-    '<div class="card komhint"><div class="ch">' + ic('chat') + 'So funktioniert\'s im Browser</div>' +
+    '<div class="card komhint" data-wording="own"><div class="ch">' + ic('chat') + 'So funktioniert\'s im Browser</div>' +
     '<div>WhatsApp und Telegram lassen sich aus Sicherheitsgründen nicht in andere Webseiten einbauen. Ein Klick öffnet ' +
     'sie in einem festen eigenen Tab – beim nächsten Klick springst du wieder in denselben Tab. In der Mac-App laufen ' +
     'beide direkt im Dashboard mit Umschalter.</div></div>';
@@ -251,20 +256,32 @@ ACTIONS.appAdd = () => {
   if (!form.hidden) launcherInput('appName').focus();
 };
 
+// An address that could never open would give a dead tile: it is refused
+// with the reason, and the typed fields stay as they are.
+function refusedAddress(url) {
+  if (isLinkAddress(url)) return false;
+  toast('Keine gültige Adresse: ' + url + ' – bitte mit https:// eintragen');
+  return true;
+}
+
 // An own entry from the name and address typed into a form: added to
-// `list()` with a new id, its address made by `address`. Returns the name,
-// or '' (and adds nothing) when either field is blank.
+// `list()` with a new id and the address `address` makes of the typed one.
+// Returns the name, or '' (and adds nothing) when either field is blank or
+// `address` refused it (giving '').
 function addTypedEntry(nameId, urlId, list, prefix, radix, address) {
   const name = typedIn(nameId);
   const url = typedIn(urlId);
   if (!name || !url) return '';
+  const made = address(url);
+  if (!made) return '';
   const entries = list();
-  entries.push({ id: freshId(prefix, entries, radix), name, url: address(url) });
+  entries.push({ id: freshId(prefix, entries, radix), name, url: made });
   return name;
 }
 
 function submitAppForm() {
-  const name = addTypedEntry('appName', 'appUrl', appList, 'a-', 36, withScheme);
+  const address = (url) => (refusedAddress(withScheme(url)) ? '' : withScheme(url));
+  const name = addTypedEntry('appName', 'appUrl', appList, 'a-', 36, address);
   if (name) saveThenConfirm('success', name + ' hinzugefügt');
 }
 
@@ -315,6 +332,7 @@ ACTIONS.svcAdd = (el) => {
     let url = typedIn(kind + 'Url');
     if (!url) { toast('Bitte Adresse eintragen'); return; }
     url = withScheme(url);
+    if (refusedAddress(url)) return;
     list.push({ id: freshId(kind + '-', list, 36), name: name || hostOf(url), url });
   } else {
     const row = k.catalog.find(([id]) => id === value);

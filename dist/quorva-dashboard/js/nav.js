@@ -117,7 +117,7 @@ function dlGlyph() {
 function toolLink(id, label, inner, r, draggable) {
   const on = r.page === 'tool' && r.arg === id ? ' class="on"' : '';
   const drag = draggable ? ' draggable="true" title="' + DRAG_TITLE + '"' : ' draggable="false"';
-  return '<a href="#tool/' + esc(encodeURIComponent(id)) + '" data-id="' + esc(id) + '"' + drag + on + '>' +
+  return '<a href="' + esc(toolHash(id)) + '" data-id="' + esc(id) + '"' + drag + on + '>' +
     inner + '<span class="nl">' + esc(label) + '</span></a>';
 }
 
@@ -161,12 +161,20 @@ function navQuickHTML() {
   }).join('');
 }
 
+// The photo as the page writes it (an image in a data address); anything else,
+// such as a remote address from a restored backup, is never loaded.
+function profilePhoto(p) {
+  const photo = p && p.photo;
+  return typeof photo === 'string' && /^data:image\/(jpeg|png|webp);base64,[A-Za-z0-9+/]+=*$/.test(photo) ? photo : '';
+}
+
 function navProfile() {
   const p = S.profile || {};
+  const photo = profilePhoto(p);
   document.getElementById('meName').textContent = p.name || '';
   document.getElementById('meRole').textContent = p.role || '';
-  document.getElementById('meAv').innerHTML = p.photo
-    ? '<img src="' + esc(p.photo) + '" alt="">'
+  document.getElementById('meAv').innerHTML = photo
+    ? '<img src="' + esc(photo) + '" alt="">'
     : esc(initials(p.name));
 }
 

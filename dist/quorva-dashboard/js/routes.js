@@ -18,6 +18,12 @@ function route() {
   return { page: parts[0] || 'heute', arg };
 }
 
+// The route of a tool or company app: its id is one encoded piece, so a "/"
+// or "%" in it stays part of the id.
+function toolHash(id) {
+  return '#tool/' + encodeURIComponent(id);
+}
+
 function go(hash) {
   location.hash = hash;
 }

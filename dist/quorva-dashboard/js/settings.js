@@ -5,7 +5,6 @@ const APP_VERSION = '1.0.0';
 const LH = 'https://lagerhain.brenvik.de/';
 const COMPANY_SITE = 'https://www.brenvik.de';
 const PLATFORM_WORD = 'Linux';
-const WEBFONT_ORIGIN = 'https://fonts.googleapis.com';
 const FAVICON_SERVICE = 'https://www.google.com/s2/favicons';
 // Outside services the launchers link to.
 const OUTSIDE_SERVICES = {

@@ -200,7 +200,7 @@ function save() {
     localStorage.setItem(KEY, JSON.stringify(S));
     return true;
   } catch (e) {
-    toast('Speichern im Browser nicht möglich');
+    toast('Speichern im Browser nicht möglich', true);
     return false;
   }
 }

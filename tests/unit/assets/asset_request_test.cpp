@@ -99,7 +99,13 @@ TEST(AssetRequest, EveryEmbeddedFileIsServedWithItsType) {
   const std::pair<std::string_view, std::string_view> types[] = {
       {".html", "text/html"},        {".png", "image/png"}, {".js", "text/javascript"},
       {".json", "application/json"}, {".css", "text/css"},  {".woff", "application/font-woff"},
+      {".woff2", "font/woff2"},      {".txt", "text/plain"},
   };
+  // The display face ships with the program, its licence beside it.
+  for (const char* weight : {"400", "700", "800"})
+    EXPECT_NE(asset_find(assets, "/quorva-dashboard/fonts/unbounded-latin-" + std::string(weight) + "-normal.woff2"),
+              nullptr) << weight;
+  EXPECT_NE(asset_find(assets, "/quorva-dashboard/fonts/OFL.txt"), nullptr);
   for (const AssetEntry& e : asset_list(assets)) {
     if (e.path.find('%') != std::string_view::npos) continue;
     const AssetResponse r = handle_asset_request(assets, origin + std::string(e.path));
