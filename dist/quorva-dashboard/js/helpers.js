@@ -87,9 +87,10 @@ function cutText(text, max) {
 // The first character of a text (a whole one), or ''.
 const firstCodePoint = (name) => Array.from(String(name || ''))[0] || '';
 
-// The first character of each of the first two words, as written.
-function wordInitials(name) {
-  return String(name ?? '').split(/\s+/).filter(Boolean).slice(0, 2).map(firstCodePoint).join('');
+// The first character of each of the first two words, as written; words are
+// separated by runs of white space, or of `sep`.
+function wordInitials(name, sep = /\s+/) {
+  return String(name ?? '').split(sep).filter(Boolean).slice(0, 2).map(firstCodePoint).join('');
 }
 
 const TOKEN_ALNUM = /[\p{L}\p{N}]/u, TOKEN_JOINER = /[-/_.,]/;

@@ -147,7 +147,7 @@ function thumb(n) {
     : '';
   const top = isNewsVideo(n)
     ? '<span class="pl">' + ic('play') + '</span>'
-    : '<span>' + esc(wordInitials(newsSrcName(n))) + '</span>';
+    : '<span>' + esc(wordInitials(newsSrcName(n), ' ')) + '</span>';
   return '<div class="thumb" style="background:linear-gradient(135deg,' + scol(n.src) + ',#1d1d1d)">' + img + top + '</div>';
 }
 
