@@ -3,8 +3,8 @@
    Each view script registers, in one `registerView({ … })` call, everything
    the frame needs of it: its route, sidebar entry, drawing function, the
    events of the main area it handles, its search card and its remote loads.
-   The frame (routes.js, start.js, nav.js) knows no view by name: it walks
-   what is registered. Lists are kept in the order of their `at` numbers, so
+   The frame (routes.js, start.js) and the sidebar's crumb know no view by
+   name: they walk what is registered. Lists are kept in the order of their `at` numbers, so
    a view slots in where it belongs whatever line of index.html loads it.
 
    registerView({
