@@ -18,6 +18,7 @@
 #include "build_settings.hpp"
 #include "shell/gtk/test_access.hpp"
 #include "shell/gtk/transfers.hpp"
+#include "window/direct_backend.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -97,6 +98,14 @@ bool stored_on_disk(const std::string& text) {
   return false;
 }
 
+// Whether a fresh document of the dashboard has loaded since `marker` was set in the old one.
+bool fresh_page(const RunningApp& app, const std::string& marker) {
+  auto r = gtkshell::evaluate(app.view, "return !window." + marker + " && location.href === " + json(kDashboard).dump() +
+                                            " && document.readyState === 'complete';",
+                              std::chrono::seconds(5));
+  return r && r.value() == "true";
+}
+
 // For looking at it: with QUORVA_SHOT_DIR set, the window at 1440 x 900 and
 // at 960 x 600 is saved there as NAME-WxH.png.
 void save_shots(const RunningApp& app, const std::string& name) {
@@ -144,6 +153,20 @@ TEST_F(StaysOnItsPage, ABackendLinkThatCannotBeLoadedLeavesTheDashboardAndItsWor
   save_shots(*app_, "load-failed");
 }
 
+// The backend's answer began and then broke off: the file is not saved, and the window says so.
+TEST_F(StaysOnItsPage, ABackendDownloadThatBreaksOffIsSaidAndTheDashboardStays) {
+  new DirectBackend(app_->view, *backend_);  // lives on: its tunnels may outlast the test
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  page("window.__work = 'Rechnung in Arbeit'; location.assign(" +
+       json(std::string(quorva::settings::backend_origin) + "/cut").dump() + "); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return notice(*app_).find("heruntergeladen") != std::string::npos; }, patience))
+      << notice(*app_);
+  EXPECT_EQ(notice(*app_), "„cut“ konnte nicht heruntergeladen werden: die Verbindung wurde unterbrochen.");
+  EXPECT_EQ(page("return window.__work;"), "Rechnung in Arbeit");
+  EXPECT_EQ(page("return location.href;"), kDashboard);
+  EXPECT_FALSE(fs::exists(folder / "cut"));
+}
+
 // A dropped SVG or HTML file fetched at its parked address is bytes, never a
 // document of the app's origin; fetched once, it is gone.
 TEST_F(StaysOnItsPage, ParkedDataIsServedOnceAsBytesThatRunNothing) {
@@ -164,16 +187,17 @@ TEST_F(StaysOnItsPage, ParkedDataIsServedOnceAsBytesThatRunNothing) {
   EXPECT_EQ(r[1]["body"], "") << r.dump();
 }
 
+TEST_F(StaysOnItsPage, WhatWasParkedForAPageGoesWithItsDocument) {
+  gtkshell::park_for_page(std::string(8 << 20, 'x'), "main");
+  ASSERT_EQ(gtkshell::parked_bytes(), 8u << 20);
+  page("window.__before = 1; setTimeout(() => location.reload(), 0); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__before"); }, patience));
+  EXPECT_EQ(gtkshell::parked_bytes(), 0u);
+}
+
 class CrashedPage : public AppSuite {
  protected:
   static GtkWidget* stopped() { return find_named(GTK_WIDGET(app_->shell->window("main")), "stopped"); }
-  // Whether a fresh document of the page has loaded since `marker` was set in the old one.
-  static bool fresh_page(const std::string& marker) {
-    auto r = gtkshell::evaluate(app_->view, "return !window." + marker +
-                                    " && location.href === " + json(kDashboard).dump() + " && document.readyState === 'complete';",
-                                std::chrono::seconds(5));
-    return r && r.value() == "true";
-  }
 };
 
 TEST_F(CrashedPage, ComesBackWithItsStoredStateAndIsGivenUpWhenItKeepsCrashingAtStart) {
@@ -183,7 +207,7 @@ TEST_F(CrashedPage, ComesBackWithItsStoredStateAndIsGivenUpWhenItKeepsCrashingAt
   ASSERT_GT(kill_web_processes(), 0);
   ASSERT_TRUE(gtkshell::spin_until([] { return !notice(*app_).empty(); }, patience));
   EXPECT_EQ(notice(*app_), "Das Dashboard ist abgestürzt und wurde neu gestartet.");
-  ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page("__before"); }, patience));
+  ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__before"); }, patience));
   EXPECT_EQ(page("return S.profile.name;"), "Kerstin Absturzfest");
   EXPECT_EQ(page("return location.href;"), kDashboard);
   EXPECT_EQ(stopped(), nullptr);
@@ -197,7 +221,7 @@ TEST_F(CrashedPage, ComesBackWithItsStoredStateAndIsGivenUpWhenItKeepsCrashingAt
     page("window.__old = 1; return true;");
     ASSERT_GT(kill_web_processes(), 0);
     ++crashes;
-    ASSERT_TRUE(gtkshell::spin_until([] { return stopped() || fresh_page("__old"); }, patience)) << crashes;
+    ASSERT_TRUE(gtkshell::spin_until([] { return stopped() || fresh_page(*app_, "__old"); }, patience)) << crashes;
   }
   EXPECT_GE(crashes, 3);
   EXPECT_TRUE(gtk_widget_get_visible(stopped()));

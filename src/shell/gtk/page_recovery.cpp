@@ -118,6 +118,26 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   show_notice(view, restarted_text);
 }
 
+// A download of this page's that broke off (the connection reset, the disk
+// full) is said, like a failed load; one the shell cancelled has said why itself.
+void on_download_failed(WebKitDownload* download, GError* error, gpointer view) {
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  const std::string failed = uri ? uri : "";
+  g_printerr("download: %s failed: %s\n", failed.c_str(), error ? error->message : "unknown error");
+  std::string reason = error ? error->message : "unbekannter Fehler";
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK))
+    reason = "die Verbindung wurde unterbrochen";
+  else if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_DESTINATION))
+    reason = "die Datei konnte nicht geschrieben werden";
+  show_notice(WEBKIT_WEB_VIEW(view), "„" + what_of(failed) + "“ konnte nicht heruntergeladen werden: " + reason + ".");
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer view) {
+  if (webkit_download_get_web_view(download) != view) return;
+  g_signal_connect_object(download, "failed", G_CALLBACK(on_download_failed), view, GConnectFlags{});
+}
+
 }  // namespace
 
 std::string load_failure_text(const std::string& uri, const GError* error) {
@@ -130,6 +150,8 @@ void keep_page_alive(WebKitWebView* view, std::string start_uri) {
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), r);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), r);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), r);
+  g_signal_connect_object(webkit_web_view_get_context(view), "download-started", G_CALLBACK(on_download_started), view,
+                          GConnectFlags{});
 }
 
 }  // namespace quorva::shell::gtk
