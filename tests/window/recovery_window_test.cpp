@@ -129,18 +129,32 @@ void save_shots(const RunningApp& app, const std::string& name) {
   gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience);
 }
 
-class StaysOnItsPage : public AppSuite {};
+// Whether a request from the page to the backend's `path` gets through.
+bool backend_reachable(const RunningApp& app, const std::string& path) {
+  auto r = gtkshell::evaluate(app.view,
+                              "return fetch(" + json(std::string(quorva::settings::backend_origin) + path).dump() +
+                                  ", { mode: 'no-cors', cache: 'no-store' }).then(() => true, () => false);",
+                              std::chrono::seconds(20));
+  return r && r.value() == "true";
+}
 
-// Offline, or with the backend down: the link's load fails before anything
-// arrives. The web view's error page never replaces the dashboard.
-TEST_F(StaysOnItsPage, ABackendLinkThatCannotBeLoadedLeavesTheDashboardAndItsWorkInPlace) {
-  WebKitWebContext* context = webkit_web_view_get_context(app_->view);
-  WebKitNetworkProxySettings* nowhere =
-      webkit_network_proxy_settings_new(("http://127.0.0.1:" + std::to_string(closed_port())).c_str(), nullptr);
-  webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
-                                                         WEBKIT_NETWORK_PROXY_MODE_CUSTOM, nowhere);
-  webkit_network_proxy_settings_free(nowhere);
+// Offline, or with the backend down: every backend load fails before anything arrives.
+class Offline : public AppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    AppSuite::SetUpTestSuite();
+    WebKitWebContext* context = webkit_web_view_get_context(app_->view);
+    WebKitNetworkProxySettings* nowhere =
+        webkit_network_proxy_settings_new(("http://127.0.0.1:" + std::to_string(closed_port())).c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, nowhere);
+    webkit_network_proxy_settings_free(nowhere);
+    ASSERT_TRUE(gtkshell::spin_until([] { return !backend_reachable(*app_, "/"); }, patience));
+  }
+};
 
+// The web view's error page never replaces the dashboard.
+TEST_F(Offline, ABackendLinkThatCannotBeLoadedLeavesTheDashboardAndItsWorkInPlace) {
   const std::string link = std::string(quorva::settings::backend_origin) + "/downloads/Quorva%20Kasse.zip";
   page("window.__work = 'Rechnung in Arbeit'; const a = document.createElement('a'); a.href = " + json(link).dump() +
        "; a.download = ''; document.body.append(a); a.click(); a.remove(); return true;");
@@ -153,14 +167,22 @@ TEST_F(StaysOnItsPage, ABackendLinkThatCannotBeLoadedLeavesTheDashboardAndItsWor
   save_shots(*app_, "load-failed");
 }
 
+// The backend's documents come from the local test server.
+class StaysOnItsPage : public AppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    AppSuite::SetUpTestSuite();
+    new DirectBackend(app_->view, *backend_);  // lives on: its tunnels may outlast the suite
+    ASSERT_TRUE(gtkshell::spin_until([] { return backend_reachable(*app_, "/one"); }, patience));
+  }
+};
+
 // The backend's answer began and then broke off: the file is not saved, and the window says so.
 TEST_F(StaysOnItsPage, ABackendDownloadThatBreaksOffIsSaidAndTheDashboardStays) {
-  new DirectBackend(app_->view, *backend_);  // lives on: its tunnels may outlast the test
   const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
   page("window.__work = 'Rechnung in Arbeit'; location.assign(" +
        json(std::string(quorva::settings::backend_origin) + "/cut").dump() + "); return true;");
-  ASSERT_TRUE(gtkshell::spin_until([] { return notice(*app_).find("heruntergeladen") != std::string::npos; }, patience))
-      << notice(*app_);
+  ASSERT_TRUE(gtkshell::spin_until([] { return !notice(*app_).empty(); }, patience));
   EXPECT_EQ(notice(*app_), "„cut“ konnte nicht heruntergeladen werden: die Verbindung wurde unterbrochen.");
   EXPECT_EQ(page("return window.__work;"), "Rechnung in Arbeit");
   EXPECT_EQ(page("return location.href;"), kDashboard);
