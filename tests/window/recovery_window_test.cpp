@@ -14,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "build_settings.hpp"
 #include "shell/gtk/test_access.hpp"
@@ -153,18 +155,25 @@ class Offline : public AppSuite {
   }
 };
 
-// The web view's error page never replaces the dashboard.
-TEST_F(Offline, ABackendLinkThatCannotBeLoadedLeavesTheDashboardAndItsWorkInPlace) {
-  const std::string link = std::string(quorva::settings::backend_origin) + "/downloads/Quorva%20Kasse.zip";
-  page("window.__work = 'Rechnung in Arbeit'; const a = document.createElement('a'); a.href = " + json(link).dump() +
-       "; a.download = ''; document.body.append(a); a.click(); a.remove(); return true;");
-  ASSERT_TRUE(gtkshell::spin_until([] { return !notice(*app_).empty(); }, patience));
-  EXPECT_TRUE(notice(*app_).starts_with("„Quorva Kasse.zip“ konnte nicht geladen werden: ")) << notice(*app_);
-  EXPECT_TRUE(gtkshell::spin_until([] { return !webkit_web_view_is_loading(app_->view); }, patience));
-  EXPECT_EQ(page("return window.__work;"), "Rechnung in Arbeit");
-  EXPECT_EQ(page("return location.href;"), kDashboard);
-  EXPECT_EQ(std::string(webkit_web_view_get_uri(app_->view)), kDashboard);
-  save_shots(*app_, "load-failed");
+// The web view's error page never replaces the dashboard: not for a backend
+// link that cannot be loaded, nor for an address the web view cannot show.
+TEST_F(Offline, ALinkThatCannotBeLoadedLeavesTheDashboardAndItsWorkInPlace) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(quorva::settings::backend_origin) + "/downloads/Quorva%20Kasse.zip",
+       "„Quorva Kasse.zip“ konnte nicht geladen werden: "},
+      {"sms:+4930123", "„sms:+4930123“ kann im Dashboard nicht geöffnet werden."},
+  };
+  for (const auto& [link, said] : cases) {
+    page("window.__work = 'Rechnung in Arbeit'; const a = document.createElement('a'); a.href = " + json(link).dump() +
+         "; a.download = ''; document.body.append(a); a.click(); a.remove(); return true;");
+    ASSERT_TRUE(gtkshell::spin_until([&] { return notice(*app_).starts_with(said); }, patience))
+        << link << ": " << notice(*app_);
+    EXPECT_TRUE(gtkshell::spin_until([] { return !webkit_web_view_is_loading(app_->view); }, patience));
+    EXPECT_EQ(page("return window.__work;"), "Rechnung in Arbeit") << link;
+    EXPECT_EQ(page("return location.href;"), kDashboard) << link;
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(app_->view)), kDashboard) << link;
+    if (link.starts_with("https:")) save_shots(*app_, "load-failed");
+  }
 }
 
 // The backend's documents come from the local test server.

@@ -141,6 +141,9 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer v
 }  // namespace
 
 std::string load_failure_text(const std::string& uri, const GError* error) {
+  // An address of a kind the web view has no handler for (sms:, webcal:, …).
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+    return "„" + uri + "“ kann im Dashboard nicht geöffnet werden.";
   return "„" + what_of(uri) + "“ konnte nicht geladen werden: " + reason_of(error) + ".";
 }
 
