@@ -240,6 +240,7 @@ TEST_F(CrashedPage, ComesBackWithItsStoredStateAndIsGivenUpWhenItKeepsCrashingAt
   EXPECT_EQ(notice(*app_), "Das Dashboard ist abgestürzt und wurde neu gestartet.");
   ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__before"); }, patience));
   EXPECT_EQ(page("return S.profile.name;"), "Kerstin Absturzfest");
+  EXPECT_EQ(page("return await window.__quorvaBridge.invoke('plugin:app|name');"), "Quorva Dashboard");
   EXPECT_EQ(page("return location.href;"), kDashboard);
   EXPECT_EQ(stopped(), nullptr);
   save_shots(*app_, "restarted");
