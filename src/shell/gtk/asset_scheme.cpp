@@ -1,5 +1,6 @@
 #include "shell/gtk/asset_scheme.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,14 @@ void finish(WebKitURISchemeRequest* request, assets::AssetResponse response) {
   finish_with(request, response.status, response.headers, bytes);
 }
 
-// Data parked for the page (a large answer, dropped files): served once, as it is.
-void finish_parked(WebKitURISchemeRequest* request, ParkedData parked) {
-  auto* body = new std::string(std::move(parked.bytes));
+// Data parked for the page (a large answer, dropped files): served once, as
+// bytes. An address whose data has been taken, has expired or was never
+// parked answers "gone", never the root document.
+void finish_parked(WebKitURISchemeRequest* request, std::optional<std::string> parked) {
+  auto* body = new std::string(parked ? std::move(*parked) : std::string());
   GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
                                              [](gpointer p) { delete static_cast<std::string*>(p); }, body);
-  finish_with(request, 200, {{"Content-Type", parked.content_type}, {"Cache-Control", "no-store"}}, bytes);
+  finish_with(request, parked ? 200 : 410, parked_headers(), bytes);
 }
 
 // Decompression runs as a task on the shell's runtime; WebKit gets the answer on the main thread.
@@ -71,8 +74,9 @@ void register_asset_scheme(WebKitWebContext* context, const assets::FrontendAsse
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
-        if (auto parked = take_parked(webkit_uri_scheme_request_get_uri(request))) {
-          finish_parked(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)), std::move(*parked));
+        if (is_parked_address(webkit_uri_scheme_request_get_uri(request))) {
+          finish_parked(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+                        take_parked(webkit_uri_scheme_request_get_uri(request)));
           return;
         }
         PendingRequest pending{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),

@@ -68,7 +68,7 @@ bool has_local_file(const std::vector<std::string>& uris) {
   return false;
 }
 
-GVariant* files_argument(std::vector<DroppedFile> files) {
+GVariant* files_argument(std::vector<DroppedFile> files, const std::string& owner) {
   GVariantBuilder all;
   g_variant_builder_init(&all, G_VARIANT_TYPE_VARDICT);
   for (std::size_t i = 0; i < files.size(); ++i) {
@@ -79,8 +79,7 @@ GVariant* files_argument(std::vector<DroppedFile> files) {
     g_variant_builder_add(&one, "{sv}", "type", g_variant_new_string(f.mime.c_str()));
     g_variant_builder_add(&one, "{sv}", "modified", g_variant_new_double(static_cast<double>(f.modified_ms)));
     // The bytes wait on the application's origin; the page fetches them.
-    const std::string url = park_for_page(std::string(f.bytes.begin(), f.bytes.end()),
-                                          f.mime.empty() ? "application/octet-stream" : f.mime);
+    const std::string url = park_for_page(std::string(f.bytes.begin(), f.bytes.end()), owner);
     std::vector<std::uint8_t>().swap(f.bytes);
     g_variant_builder_add(&one, "{sv}", "url", g_variant_new_string(url.c_str()));
     g_variant_builder_add(&all, "{sv}", std::to_string(i).c_str(), g_variant_builder_end(&one));
@@ -169,12 +168,13 @@ void hand_files_to_page(WebKitWebView* view, std::vector<std::string> uris, int 
   // only hands the page where to fetch the files.
   g_object_ref(view);
   runtime::Runtime::global()
-      .spawn_blocking([uris = std::move(uris), x = x / zoom, y = y / zoom]() -> GVariant* {
+      .spawn_blocking([uris = std::move(uris), x = x / zoom, y = y / zoom,
+                       owner = std::string(gtk_widget_get_name(GTK_WIDGET(view)))]() -> GVariant* {
         GVariantBuilder args;
         g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
         g_variant_builder_add(&args, "{sv}", "x", g_variant_new_double(x));
         g_variant_builder_add(&args, "{sv}", "y", g_variant_new_double(y));
-        g_variant_builder_add(&args, "{sv}", "files", files_argument(read_dropped_files(uris, file_drop_limit)));
+        g_variant_builder_add(&args, "{sv}", "files", files_argument(read_dropped_files(uris, file_drop_limit), owner));
         return g_variant_ref_sink(g_variant_builder_end(&args));
       })
       .then([view](runtime::Outcome<GVariant*> outcome) {

@@ -41,11 +41,10 @@ std::shared_ptr<PendingReply> hold(WebKitScriptMessageReply* reply, JSCContext* 
 // The result goes back as its JSON text, a plain string the page parses
 // itself: turning a large reply into script values here would hold up the
 // main thread. A large one is parked, and the page fetches it ({parked: url}).
-Resolver resolver_for(std::shared_ptr<PendingReply> pending) {
-  return [pending = std::move(pending)](CommandAnswer answer) {
+Resolver resolver_for(std::shared_ptr<PendingReply> pending, std::string webview) {
+  return [pending = std::move(pending), webview = std::move(webview)](CommandAnswer answer) {
     std::string parked;
-    if (answer.ok && answer.text.size() > inline_argument_bytes)
-      parked = park_for_page(std::move(answer.text), "application/json; charset=utf-8");
+    if (answer.ok && answer.text.size() > inline_argument_bytes) parked = park_for_page(std::move(answer.text), webview);
     post_to_main([pending, answer = std::move(answer), parked = std::move(parked)]() mutable {
       if (pending->answered) return;
       pending->answered = true;
@@ -130,7 +129,7 @@ void dispatch(const BridgeData& bridge, std::string command, Payload payload, bo
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                     gpointer user_data) {
   const auto* bridge = static_cast<const BridgeData*>(user_data);
-  Resolver resolver = resolver_for(hold(reply, jsc_value_get_context(message)));
+  Resolver resolver = resolver_for(hold(reply, jsc_value_get_context(message)), bridge->webview);
   if (!jsc_value_is_object(message)) {
     resolver(CommandAnswer::failure("invalid command message"));
     return TRUE;

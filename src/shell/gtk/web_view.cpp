@@ -7,7 +7,9 @@
 #include "common/app_origin.hpp"
 #include "proxy/backend_guard.hpp"
 #include "shell/gtk/file_drops.hpp"
+#include "shell/gtk/notices.hpp"
 #include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/page_recovery.hpp"
 
 namespace quorva::shell::gtk {
 namespace {
@@ -211,8 +213,9 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   g_signal_connect(view, "create", G_CALLBACK(on_create), state);
   accept_file_drops(view);
 
-  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_container_add(GTK_CONTAINER(window), with_notices(view));
   const std::string start = std::string(app_origin) + "/" + d.url;
+  keep_page_alive(view, start);
   webkit_web_view_load_uri(view, start.c_str());
 
   if (d.maximized) gtk_window_maximize(GTK_WINDOW(window));

@@ -26,6 +26,7 @@
   var parse = JSON.parse;
   var fetchOwn = uncurry(Function.prototype.bind)(window.fetch, window);
   var responseText = uncurry(Response.prototype.text);
+  var responseOk = uncurry(Object.getOwnPropertyDescriptor(Response.prototype, 'ok').get);
   var isView = ArrayBuffer.isView;
   var byteLength = uncurry(Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get);
   var indexOf = uncurry(String.prototype.indexOf);
@@ -126,9 +127,13 @@
         }
       };
       then(sent, function (reply) {
-        // A large answer waits on the application's own origin, fetched once.
+        // A large answer waits on the application's own origin, fetched once
+        // and only for a while.
         if (reply && typeof reply === 'object' && typeof reply.parked === 'string') {
-          then(then(fetchOwn(reply.parked), responseText), settle, fail);
+          then(then(fetchOwn(reply.parked), function (response) {
+            if (!responseOk(response)) throw 'the answer was no longer waiting to be fetched';
+            return responseText(response);
+          }), settle, fail);
         } else {
           settle(reply);
         }

@@ -9,7 +9,9 @@
 'use strict';
 const list = await Promise.all(Object.keys(files).sort((a, b) => a - b).map(async (k) => {
   const f = files[k];
-  const bytes = await (await fetch(f.url)).blob();
+  const response = await fetch(f.url);
+  if (!response.ok) throw new Error(f.name + ' was no longer waiting to be fetched');
+  const bytes = await response.blob();
   return new File([bytes], f.name, { type: f.type, lastModified: f.modified });
 }));
 const transfer = new DataTransfer();

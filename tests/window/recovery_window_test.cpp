@@ -1,0 +1,267 @@
+// The dashboard stays in the real window: a backend link that cannot be
+// loaded leaves the page and its work in place and says so; a crashed web
+// process brings the page back with its stored state, and a page that keeps
+// crashing at start is given up with a plain message; parked data is served
+// as bytes that run nothing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "build_settings.hpp"
+#include "shell/gtk/test_access.hpp"
+#include "shell/gtk/transfers.hpp"
+#include "window/direct_backend.hpp"
+#include "window/window_fixture.hpp"
+
+using nlohmann::json;
+using namespace quorva::testing;
+namespace fs = std::filesystem;
+namespace gtkshell = quorva::shell::gtk;
+
+namespace {
+
+const std::string kDashboard = "quorva://localhost/quorva-dashboard/index.html";
+
+GtkWidget* find_named(GtkWidget* widget, const char* name) {
+  if (g_strcmp0(gtk_widget_get_name(widget), name) == 0) return widget;
+  if (!GTK_IS_CONTAINER(widget)) return nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+  GtkWidget* found = nullptr;
+  for (GList* c = children; c && !found; c = c->next) found = find_named(GTK_WIDGET(c->data), name);
+  g_list_free(children);
+  return found;
+}
+
+// The text of the window's notice line while it shows; "" when none does.
+std::string notice(const RunningApp& app) {
+  GtkWidget* label = find_named(GTK_WIDGET(app.shell->window("main")), "notice");
+  if (!label) return "";
+  GtkWidget* revealer = gtk_widget_get_parent(label);
+  if (!gtk_revealer_get_reveal_child(GTK_REVEALER(revealer))) return "";
+  return gtk_label_get_text(GTK_LABEL(label));
+}
+
+// A local port where nothing listens.
+int closed_port() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), size);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size);
+  close(fd);
+  return ntohs(addr.sin_port);
+}
+
+// Kills this process's web content processes as a crash would; how many.
+int kill_web_processes() {
+  int killed = 0;
+  const std::string me = std::to_string(getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    const std::string comm = stat.substr(open + 1, close - open - 1);
+    const std::string rest = stat.substr(close + 4);
+    if (comm.starts_with("WebKitWebProces") && stat[close + 2] != 'Z' && rest.substr(0, rest.find(' ')) == me) {
+      kill(std::stoi(pid), SIGKILL);
+      ++killed;
+    }
+  }
+  return killed;
+}
+
+// Whether `text` has reached the page storage's files (as WebKit keeps it, UTF-16).
+bool stored_on_disk(const std::string& text) {
+  std::string wide;
+  for (char c : text) wide += std::string{c, '\0'};
+  const fs::path data = fs::path(g_get_user_data_dir()) / "de.brenvik.quorvadashboard";
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(data, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::ifstream in(it->path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find(wide) != std::string::npos || bytes.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Whether a fresh document of the dashboard has loaded since `marker` was set in the old one.
+bool fresh_page(const RunningApp& app, const std::string& marker) {
+  auto r = gtkshell::evaluate(app.view, "return !window." + marker + " && location.href === " + json(kDashboard).dump() +
+                                            " && document.readyState === 'complete';",
+                              std::chrono::seconds(5));
+  return r && r.value() == "true";
+}
+
+// For looking at it: with QUORVA_SHOT_DIR set, the window at 1440 x 900 and
+// at 960 x 600 is saved there as NAME-WxH.png.
+void save_shots(const RunningApp& app, const std::string& name) {
+  const char* dir = std::getenv("QUORVA_SHOT_DIR");
+  if (!dir) return;
+  GtkWindow* w = app.shell->window("main");
+  GtkWidget* content = gtk_bin_get_child(GTK_BIN(w));
+  gtk_window_unmaximize(w);
+  for (auto [width, height] : {std::pair{1440, 900}, std::pair{960, 600}}) {
+    gtk_window_resize(w, width, height);
+    gtkshell::spin_until([&] {
+      return gtk_widget_get_allocated_width(content) == width && gtk_widget_get_allocated_height(content) == height;
+    }, patience);
+    while (gtk_events_pending()) gtk_main_iteration();
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(GTK_WIDGET(w)), 0, 0, width, height);
+    const std::string file = std::string(dir) + "/" + name + "-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
+    if (shot) gdk_pixbuf_save(shot, file.c_str(), "png", nullptr, nullptr);
+    if (shot) g_object_unref(shot);
+  }
+  gtk_window_maximize(w);
+  gtkshell::spin_until([&] { return gtk_window_is_maximized(w); }, patience);
+}
+
+// Whether a request from the page to the backend's `path` gets through.
+bool backend_reachable(const RunningApp& app, const std::string& path) {
+  auto r = gtkshell::evaluate(app.view,
+                              "return fetch(" + json(std::string(quorva::settings::backend_origin) + path).dump() +
+                                  ", { mode: 'no-cors', cache: 'no-store' }).then(() => true, () => false);",
+                              std::chrono::seconds(20));
+  return r && r.value() == "true";
+}
+
+// Offline, or with the backend down: every backend load fails before anything arrives.
+class Offline : public AppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    AppSuite::SetUpTestSuite();
+    WebKitWebContext* context = webkit_web_view_get_context(app_->view);
+    WebKitNetworkProxySettings* nowhere =
+        webkit_network_proxy_settings_new(("http://127.0.0.1:" + std::to_string(closed_port())).c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(webkit_web_context_get_website_data_manager(context),
+                                                           WEBKIT_NETWORK_PROXY_MODE_CUSTOM, nowhere);
+    webkit_network_proxy_settings_free(nowhere);
+    ASSERT_TRUE(gtkshell::spin_until([] { return !backend_reachable(*app_, "/"); }, patience));
+  }
+};
+
+// The web view's error page never replaces the dashboard: not for a backend
+// link that cannot be loaded, nor for an address the web view cannot show.
+TEST_F(Offline, ALinkThatCannotBeLoadedLeavesTheDashboardAndItsWorkInPlace) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {std::string(quorva::settings::backend_origin) + "/downloads/Quorva%20Kasse.zip",
+       "„Quorva Kasse.zip“ konnte nicht geladen werden: "},
+      {"sms:+4930123", "„sms:+4930123“ kann im Dashboard nicht geöffnet werden."},
+  };
+  for (const auto& [link, said] : cases) {
+    page("window.__work = 'Rechnung in Arbeit'; const a = document.createElement('a'); a.href = " + json(link).dump() +
+         "; a.download = ''; document.body.append(a); a.click(); a.remove(); return true;");
+    ASSERT_TRUE(gtkshell::spin_until([&] { return notice(*app_).starts_with(said); }, patience))
+        << link << ": " << notice(*app_);
+    EXPECT_TRUE(gtkshell::spin_until([] { return !webkit_web_view_is_loading(app_->view); }, patience));
+    EXPECT_EQ(page("return window.__work;"), "Rechnung in Arbeit") << link;
+    EXPECT_EQ(page("return location.href;"), kDashboard) << link;
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(app_->view)), kDashboard) << link;
+    if (link.starts_with("https:")) save_shots(*app_, "load-failed");
+  }
+}
+
+// The backend's documents come from the local test server.
+class StaysOnItsPage : public AppSuite {
+ protected:
+  static void SetUpTestSuite() {
+    AppSuite::SetUpTestSuite();
+    new DirectBackend(app_->view, *backend_);  // lives on: its tunnels may outlast the suite
+    ASSERT_TRUE(gtkshell::spin_until([] { return backend_reachable(*app_, "/one"); }, patience));
+  }
+};
+
+// The backend's answer began and then broke off: the file is not saved, and the window says so.
+TEST_F(StaysOnItsPage, ABackendDownloadThatBreaksOffIsSaidAndTheDashboardStays) {
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  page("window.__work = 'Rechnung in Arbeit'; location.assign(" +
+       json(std::string(quorva::settings::backend_origin) + "/cut").dump() + "); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return !notice(*app_).empty(); }, patience));
+  EXPECT_EQ(notice(*app_), "„cut“ konnte nicht heruntergeladen werden: die Verbindung wurde unterbrochen.");
+  EXPECT_EQ(page("return window.__work;"), "Rechnung in Arbeit");
+  EXPECT_EQ(page("return location.href;"), kDashboard);
+  EXPECT_FALSE(fs::exists(folder / "cut"));
+}
+
+// A dropped SVG or HTML file fetched at its parked address is bytes, never a
+// document of the app's origin; fetched once, it is gone.
+TEST_F(StaysOnItsPage, ParkedDataIsServedOnceAsBytesThatRunNothing) {
+  const std::string svg = R"svg(<svg xmlns="http://www.w3.org/2000/svg" onload="alert(1)"/>)svg";
+  const std::string url = gtkshell::park_for_page(svg, "main");
+  const json r = page("const get = async () => { const r = await fetch(" + json(url).dump() + R"();
+        return { status: r.status, type: r.headers.get('content-type'), sniff: r.headers.get('x-content-type-options'),
+                 policy: r.headers.get('content-security-policy'), body: await r.text() }; };
+      return [await get(), await get()];)");
+  EXPECT_EQ(r[0]["status"], 200) << r.dump();
+  EXPECT_EQ(r[0]["body"], svg);
+  for (const json& answer : r) {
+    EXPECT_EQ(answer["type"], "application/octet-stream") << r.dump();
+    EXPECT_EQ(answer["sniff"], "nosniff") << r.dump();
+    EXPECT_EQ(answer["policy"], "default-src 'none'; sandbox") << r.dump();
+  }
+  EXPECT_EQ(r[1]["status"], 410) << r.dump();
+  EXPECT_EQ(r[1]["body"], "") << r.dump();
+}
+
+TEST_F(StaysOnItsPage, WhatWasParkedForAPageGoesWithItsDocument) {
+  gtkshell::park_for_page(std::string(8 << 20, 'x'), "main");
+  ASSERT_EQ(gtkshell::parked_bytes(), 8u << 20);
+  page("window.__before = 1; setTimeout(() => location.reload(), 0); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__before"); }, patience));
+  EXPECT_EQ(gtkshell::parked_bytes(), 0u);
+}
+
+class CrashedPage : public AppSuite {
+ protected:
+  static GtkWidget* stopped() { return find_named(GTK_WIDGET(app_->shell->window("main")), "stopped"); }
+};
+
+TEST_F(CrashedPage, ComesBackWithItsStoredStateAndIsGivenUpWhenItKeepsCrashingAtStart) {
+  page("S.profile.name = 'Kerstin Absturzfest'; save(); window.__before = 1; return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return stored_on_disk("Kerstin Absturzfest"); }, patience));
+
+  ASSERT_GT(kill_web_processes(), 0);
+  ASSERT_TRUE(gtkshell::spin_until([] { return !notice(*app_).empty(); }, patience));
+  EXPECT_EQ(notice(*app_), "Das Dashboard ist abgestürzt und wurde neu gestartet.");
+  ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__before"); }, patience));
+  EXPECT_EQ(page("return S.profile.name;"), "Kerstin Absturzfest");
+  EXPECT_EQ(page("return await window.__quorvaBridge.invoke('plugin:app|name');"), "Quorva Dashboard");
+  EXPECT_EQ(page("return location.href;"), kDashboard);
+  EXPECT_EQ(stopped(), nullptr);
+  save_shots(*app_, "restarted");
+
+  // Crashing again right after every start: a few restarts, then a plain
+  // message in place of the page instead of a loop.
+  int crashes = 1;
+  while (!stopped()) {
+    ASSERT_LE(crashes, 4) << "still restarting";
+    page("window.__old = 1; return true;");
+    ASSERT_GT(kill_web_processes(), 0);
+    ++crashes;
+    ASSERT_TRUE(gtkshell::spin_until([] { return stopped() || fresh_page(*app_, "__old"); }, patience)) << crashes;
+  }
+  EXPECT_GE(crashes, 3);
+  EXPECT_TRUE(gtk_widget_get_visible(stopped()));
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(app_->view)));
+  EXPECT_FALSE(webkit_web_view_is_loading(app_->view));
+  EXPECT_TRUE(std::string(gtk_label_get_text(GTK_LABEL(stopped())))
+                  .starts_with("Das Dashboard stürzt beim Start immer wieder ab"));
+  save_shots(*app_, "stopped");
+}
+
+}  // namespace
