@@ -150,9 +150,45 @@ function stateFrom(stored) {
   return state;
 }
 
+// Where the state text lives. In the desktop window the host keeps it in a
+// file (`__quorvaStore`, synchronous like local storage), since local storage
+// holds only 5 MB per origin; in a plain browser it stays in local storage.
+const STORE = typeof __quorvaStore === 'object' && __quorvaStore !== null ? __quorvaStore : null;
+// The state as local storage held it before the host kept it: read once when
+// the host has none yet, removed from local storage after the first save.
+let legacyStored = false;
+
+// The stored text, or null. Throws when storage refuses.
+function readStored() {
+  if (!STORE) return localStorage.getItem(KEY);
+  const text = STORE.read();
+  if (text !== null) return text;
+  const old = localStorage.getItem(KEY);
+  legacyStored = old !== null;
+  return old;
+}
+
+// Throws when the text was not written.
+function writeStored(text) {
+  if (!STORE) {
+    localStorage.setItem(KEY, text);
+    return;
+  }
+  STORE.write(text);
+  if (legacyStored) {
+    try {
+      localStorage.removeItem(KEY);
+      legacyStored = false;
+    } catch (e) {
+      // Tried again at the next save; the host's copy is the one read.
+    }
+  }
+}
+
 // A stored text that cannot be read as the state is kept under a key of its
-// own before anything overwrites it. Should that copy not fit, save retries
-// it and writes nothing under KEY until it succeeds.
+// own (in the desktop window: a file of its own beside the state's) before
+// anything overwrites it. Should that copy not fit, save retries it and
+// writes nothing under KEY until it succeeds.
 const UNREADABLE_KEY = KEY + '.unreadable';
 let unreadableText = null;
 // Told to the user once, after start-up.
@@ -161,6 +197,10 @@ let LOAD_NOTICE = '';
 // Writes the copy, under a fresh name when an earlier copy of another text is
 // already kept. Throws when storage refuses it.
 function keepUnreadable(text) {
+  if (STORE) {
+    STORE.keepAside(text);
+    return;
+  }
   let key = UNREADABLE_KEY;
   const earlier = localStorage.getItem(key);
   if (earlier !== null && earlier !== text) key += '.' + Date.now();
@@ -170,7 +210,7 @@ function keepUnreadable(text) {
 function loadState() {
   let text;
   try {
-    text = localStorage.getItem(KEY);
+    text = readStored();
   } catch (e) {
     return structuredClone(DEF); // storage refused: nothing to keep
   }
@@ -202,7 +242,7 @@ function save() {
       keepUnreadable(unreadableText);
       unreadableText = null;
     }
-    localStorage.setItem(KEY, JSON.stringify(S));
+    writeStored(JSON.stringify(S));
     return true;
   } catch (e) {
     toast('Speichern im Browser nicht möglich');
