@@ -57,10 +57,13 @@ fs::path state_file(const RunningApp& app) {
   return fs::path(g_get_user_data_dir()) / app.shell->context().config.identifier / "state" / "quorva-dashboard.v1.json";
 }
 
-// Loads the page again and gives the milliseconds from the load's start to
-// the first frame after the day overview was drawn.
+// Loads the page again in a new web process and gives the milliseconds from
+// the load's start to the first frame after the day overview was drawn.
 double restart(const RunningApp& app) {
-  run(app, "window.__benchOld = 1; return true;");
+  // A web process of its own, as at a start of the program: nothing of the
+  // last page's storage is held in it. The last write is in place first.
+  run(app, "if (window.__quorvaStore) __quorvaStore.read(); window.__benchOld = 1; return true;");
+  webkit_web_view_terminate_web_process(app.view);
   webkit_web_view_reload(app.view);
   json drawn;
   const bool ok = gtkshell::spin_until(
@@ -107,10 +110,12 @@ Row measure(const RunningApp& app, const std::string& book_js, const std::string
                                " return performance.now() - t;").get<double>());
   }
   row.save_file = median(file);
+
   if (local_fits) row.save_local = median(local);
 
   // Start-ups, taking turns: the state in the host's file, then the same
   // state only in local storage (as an earlier version kept it).
+  run(app, "__quorvaStore.read(); return true;");  // waits for the last write to be in place
   const std::string file_text = read_text(state_file(app));
   std::vector<double> from_file, from_local;
   for (int i = 0; i < starts; ++i) {

@@ -154,7 +154,8 @@ TEST(StateStep, DISABLED_RefusedWrite) {
             " noGrok: true }); save(); location.hash = '#rechnungen'; return true;");
   ASSERT_TRUE(gtkshell::spin_until(
       [&] { return eval(app, "return !!document.querySelector('[data-act=newInvoice]');") == true; }, patience));
-  const std::string before = read(state_file());
+  // Read through the page: that waits for the last write to be in place.
+  const std::string before = eval(app, "return __quorvaStore.read();").get<std::string>();
 
   fs::rename(state_folder(), data_folder() / "state.away");
   std::ofstream(state_folder()) << "no folder";

@@ -168,13 +168,29 @@ function readStored() {
   return old;
 }
 
-// Throws when the text was not written.
-function writeStored(text) {
+// S as its compact JSON text in pieces, one per key, which the host writes
+// one after another: the same text as JSON.stringify(S), at a fraction of the
+// cost. Made whole, a single character beyond Latin-1 anywhere (there is one
+// in the company's default message) widens the engine's copy of the entire
+// text, every invoice included, to two bytes a character.
+function jsonPieces(state) {
+  const pieces = [];
+  for (const [k, v] of Object.entries(state)) {
+    const text = JSON.stringify(v);
+    if (text === undefined) continue;
+    pieces.push((pieces.length ? ',' : '{') + JSON.stringify(k) + ':', text);
+  }
+  pieces.push(pieces.length ? '}' : '{}');
+  return pieces;
+}
+
+// Writes S whole; throws when it was not written.
+function writeState() {
   if (!STORE) {
-    localStorage.setItem(KEY, text);
+    localStorage.setItem(KEY, JSON.stringify(S));
     return;
   }
-  STORE.write(text);
+  STORE.write(jsonPieces(S));
   if (legacyStored) {
     try {
       localStorage.removeItem(KEY);
@@ -242,7 +258,7 @@ function save() {
       keepUnreadable(unreadableText);
       unreadableText = null;
     }
-    writeStored(JSON.stringify(S));
+    writeState();
     return true;
   } catch (e) {
     toast('Speichern im Browser nicht möglich');
