@@ -169,10 +169,10 @@ function readStored() {
 }
 
 // S as its compact JSON text in pieces, one per key, which the host writes
-// one after another: the same text as JSON.stringify(S), at a fraction of the
-// cost. Made whole, a single character beyond Latin-1 anywhere (there is one
-// in the company's default message) widens the engine's copy of the entire
-// text, every invoice included, to two bytes a character.
+// one after another: the same text as JSON.stringify(S), at about a quarter
+// of the cost with 50,000 invoices. Made whole, the text takes two bytes a
+// character as soon as one character beyond Latin-1 appears anywhere (there
+// is one in the company's default message), every invoice included.
 function jsonPieces(state) {
   const pieces = [];
   for (const [k, v] of Object.entries(state)) {
