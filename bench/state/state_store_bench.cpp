@@ -6,7 +6,9 @@
 //   state_store_bench [--saves N] [--starts N]   (defaults 15 and 7)
 //
 // save:     the page's save() against `localStorage.setItem(KEY, JSON.stringify(S))`
-//           on the same state, taking turns; milliseconds in the page.
+//           on the same state, taking turns; milliseconds in the page. Each
+//           save starts with the last one's file in place, as between two
+//           actions of the user's (a save right after another waits for it).
 // start-up: from the start of the page's load to the first frame after the
 //           day overview is drawn (performance.now() in the page), with the
 //           state in the host's file against the state in local storage.
@@ -103,7 +105,8 @@ Row measure(const RunningApp& app, const std::string& book_js, const std::string
 
   std::vector<double> local, file;
   for (int i = 0; i < saves; ++i) {
-    file.push_back(run(app, "const t = performance.now(); if (!save()) throw new Error('save failed');"
+    // As between two actions of the user's: the last save's file is in place.
+    file.push_back(run(app, "__quorvaStore.read(); const t = performance.now(); if (!save()) throw new Error('save failed');"
                             " return performance.now() - t;").get<double>());
     if (local_fits)
       local.push_back(run(app, "const t = performance.now(); localStorage.setItem(KEY, JSON.stringify(S));"

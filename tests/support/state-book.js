@@ -1,6 +1,7 @@
 /* A business's stored state at scale, built in the page: invoices over many
    years as the invoice view writes them (two items, a customer with a company
-   name and an e-mail address, about 420 characters each), bookings as the
+   name, umlauts and in one of them an emoji included, and an e-mail address,
+   about 420 characters each), bookings as the
    statement import keeps them, a profile photo as the settings view stores
    it, and the jobs, news and catalogue caches. The same seed gives the same
    state, so a second program can rebuild what the first one stored.
@@ -36,7 +37,8 @@
     for (let i = 0; i < n; i++) {
       const year = year0 - Math.floor((n - 1 - i) / 3000);
       const date = `${year}-${pad(1 + Math.floor(r() * 12))}-${pad(1 + Math.floor(r() * 28))}`;
-      const firm = FIRMS[Math.floor(r() * FIRMS.length)];
+      // One name holds a character beyond Latin-1, as typed.
+      const firm = i === 7 ? 'Blumen Schröder 🌷' : FIRMS[Math.floor(r() * FIRMS.length)];
       const [a, b] = [WORK[Math.floor(r() * WORK.length)], WORK[Math.floor(r() * WORK.length)]];
       const status = r() < 0.85 ? 'paid' : r() < 0.7 ? 'open' : 'draft';
       const inv = {

@@ -168,17 +168,29 @@ function readStored() {
   return old;
 }
 
-// S as its compact JSON text in pieces, one per key, which the host writes
-// one after another: the same text as JSON.stringify(S), at about a quarter
-// of the cost with 50,000 invoices. Made whole, the text takes two bytes a
-// character as soon as one character beyond Latin-1 appears anywhere (there
-// is one in the company's default message), every invoice included.
+// S as its compact JSON text in pieces, which the host writes one after
+// another: the same text as JSON.stringify(S), at about a quarter of the cost
+// with 50,000 invoices. Made whole, the text takes two bytes a character as
+// soon as one character beyond Latin-1 appears anywhere (there is one in the
+// company's default message), every invoice included; in pieces (one per
+// key, long lists in slices) only the pieces holding one do.
+const LIST_SLICE = 1000;
+
 function jsonPieces(state) {
   const pieces = [];
   for (const [k, v] of Object.entries(state)) {
+    const head = (pieces.length ? ',' : '{') + JSON.stringify(k) + ':';
+    if (Array.isArray(v) && v.length > LIST_SLICE) {
+      pieces.push(head + '[');
+      for (let i = 0; i < v.length; i += LIST_SLICE) {
+        pieces.push((i ? ',' : '') + JSON.stringify(v.slice(i, i + LIST_SLICE)).slice(1, -1));
+      }
+      pieces.push(']');
+      continue;
+    }
     const text = JSON.stringify(v);
     if (text === undefined) continue;
-    pieces.push((pieces.length ? ',' : '{') + JSON.stringify(k) + ':', text);
+    pieces.push(head, text);
   }
   pieces.push(pieces.length ? '}' : '{}');
   return pieces;
