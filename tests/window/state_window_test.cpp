@@ -113,6 +113,16 @@ TEST(StateStep, DISABLED_StoreInLocalStorage) {
   const json r = with_book(app, std::string("localStorage.setItem(KEY, JSON.stringify(") + kLegacy +
                                     ")); return localStorage.getItem(KEY).length;");
   EXPECT_GT(r.get<double>(), 1e6);
+  // The web view writes local storage to disk on its own time: wait until
+  // its files hold the text, so the next run finds it there.
+  const auto on_disk = [] {
+    std::uintmax_t bytes = 0;
+    std::error_code e;
+    for (const auto& f : fs::directory_iterator(data_folder() / "localstorage", e))
+      if (f.is_regular_file()) bytes += f.file_size();
+    return bytes;
+  };
+  EXPECT_TRUE(gtkshell::spin_until([&] { return on_disk() >= r.get<double>(); }, patience)) << on_disk();
   close_like_the_user(app);
   fs::remove_all(state_folder());
 }
