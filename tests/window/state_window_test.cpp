@@ -57,8 +57,8 @@ class StateRuns : public ::testing::Test {
   fs::path home_;
 };
 
-// 50,000 invoices, 3,000 bookings and a photo: about 23 million characters,
-// nine times what local storage holds.
+// 50,000 invoices, 3,000 bookings and a photo: about 21.5 million characters,
+// eight times what local storage holds.
 const char* const kBig = "__stateBook.state(50000, 3000)";
 // What an earlier version could keep in local storage: about 2 million characters.
 const char* const kLegacy = "__stateBook.state(3000, 3000)";
