@@ -516,6 +516,52 @@ TEST_F(Shell, OneClickInAForeignFrameStartsOneOutsideProgramNoMore) {
   page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
 }
 
+TEST_F(Shell, AForeignFrameSavesNothingWithoutAClickAndNoBurstAfterOne) {
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::map<std::string, ForeignSite::Page> pages = {{"/save.html", {"text/html", R"(<!doctype html>
+    <button id="b" style="position:fixed;inset:0;width:100%;height:100%">Jetzt sichern</button><script>
+      const save = (prefix, n) => {
+        for (let i = 0; i < n; i++) {
+          const f = document.createElement('iframe'); f.src = '/' + prefix + i; document.body.append(f);
+        }
+      };
+      save('ohne', 5);
+      document.getElementById('b').addEventListener('click', () => save('klick', 12));
+      parent.postMessage({ ready: true }, '*');
+    </script>)", {}}}};
+  for (const std::string prefix : {"ohne", "klick"})
+    for (int i = 0; i < 12; ++i)
+      pages["/" + prefix + std::to_string(i)] = {"application/octet-stream", "x",
+          {{"Content-Disposition", "attachment; filename=\"" + prefix + std::to_string(i) + ".csv\""}}};
+  ForeignSite site(pages);
+  CapturedStderr err;
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = err.text().find(what); at != std::string::npos; at = err.text().find(what, at + 1)) ++n;
+    return n;
+  };
+  show_foreign_frame(page, site.url("/save.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  ASSERT_TRUE(gtkshell::spin_until([&] { return count("without a click") == 5; }, patience)) << err.text();
+  user_click(app_->view, 200, 150);
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (!e.path().filename().string().ends_with(".wkdownload")) ++files;
+    return count("too many downloads at once") + files == 12;
+  }, patience)) << err.text();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_GE(names.size(), 1u);
+  EXPECT_LE(names.size(), 3u) << testing::PrintToString(names);
+  for (const auto& n : names) EXPECT_TRUE(n.starts_with("klick")) << n;
+  EXPECT_EQ(page("return document.getElementById('toast').textContent;"),
+            "Downloads angehalten: eine eingebettete Seite wollte zu viele Dateien auf einmal speichern.");
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
 TEST_F(Shell, TheDashboardFramedByAnotherSiteIsNotShownAndGetsNoBridge) {
   ForeignSite site({{"/frame-app.html", {"text/html", R"(<!doctype html><script>
       const f = document.createElement('iframe');

@@ -55,12 +55,6 @@ bool is_web_page(WebKitURIResponse* response) {
   return mime == "text/html" || mime == "application/xhtml+xml";
 }
 
-// A document of another origin never replaces the dashboard. A link to one of
-// the backend's files (a download; WebKit ignores the "download" attribute on
-// links to another origin) saves the file instead. An error answer or a web
-// page is no file: it is not saved, and the address goes to the browser,
-// which shows the backend's own answer. Frames are not concerned: this is the
-// main frame only.
 // The application's documents are shown in the main frame only. Inside a
 // frame they could sit in a stranger's page (a frame of a frame) with the
 // page bridge, luring the user's clicks; the page frames none of its own.
@@ -75,6 +69,12 @@ bool refuse_framed_own_document(WebKitResponsePolicyDecision* decision) {
   return true;
 }
 
+// A document of another origin never replaces the dashboard. A link to one of
+// the backend's files (a download; WebKit ignores the "download" attribute on
+// links to another origin) saves the file instead. An error answer or a web
+// page is no file: it is not saved, and the address goes to the browser,
+// which shows the backend's own answer. Frames are not concerned: this is the
+// main frame only.
 gboolean decide_response(WebKitWebView* view, WebKitResponsePolicyDecision* decision, const ViewState& state) {
   if (refuse_framed_own_document(decision)) return TRUE;
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
@@ -155,7 +155,8 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || is_own(uri) || proxy::is_backend_url(uri)) return;
   webkit_web_view_stop_loading(view);
-  if (is_outside_web(uri) && may_launch(view, navigated_by_user(view, uri))) open_outside(*static_cast<ViewState*>(data), uri);
+  if (is_outside_web(uri) && may_launch(view, navigated_by_user(view, uri)))
+    open_outside(*static_cast<ViewState*>(data), uri);
 }
 
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
