@@ -601,18 +601,21 @@ TEST_F(Shell, SixDownloadsOfOneNameAtOnceGiveSixFiles) {
         document.body.appendChild(f);
       }
       return true;)");
-  std::vector<std::string> names;
+  // WebKit puts an empty file under the name first and moves the finished one onto it.
+  std::vector<std::string> names, contents;
   ASSERT_TRUE(gtkshell::spin_until([&] {
     names.clear();
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    contents.clear();
+    for (const auto& e : fs::directory_iterator(folder)) {
+      names.push_back(e.path().filename().string());
+      contents.push_back(read_file(e.path()));
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(contents.begin(), contents.end());
     return names.size() == 6 && std::none_of(names.begin(), names.end(), [](const std::string& n) {
       return n.ends_with(".wkdownload");
-    });
+    }) && std::none_of(contents.begin(), contents.end(), [](const std::string& c) { return c.empty(); });
   }, patience)) << testing::PrintToString(names);
-  std::vector<std::string> contents;
-  for (const auto& n : names) contents.push_back(read_file(folder / n));
-  std::sort(names.begin(), names.end());
-  std::sort(contents.begin(), contents.end());
   EXPECT_EQ(names, (std::vector<std::string>{"rechnungen (1).csv", "rechnungen (2).csv", "rechnungen (3).csv",
                                              "rechnungen (4).csv", "rechnungen (5).csv", "rechnungen.csv"}));
   EXPECT_EQ(contents, (std::vector<std::string>{"Nr;0\n", "Nr;1\n", "Nr;2\n", "Nr;3\n", "Nr;4\n", "Nr;5\n"}));
