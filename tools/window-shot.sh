@@ -5,7 +5,8 @@
 #   tools/window-shot.sh OUT.png [WIDTHxHEIGHT] [--seed FILE.json] [--hash '#route'] [--script 'async body']
 #
 # Size defaults to 1440x900 (use 960x600 for the minimum). --seed sets
-# local-storage items (JSON object, key -> text or value) and reloads the page;
+# local-storage items (JSON object, key -> text or value; the state's key goes
+# to the program's state file) and reloads the page;
 # --hash picks the route; --script runs in the page last. /api/… and the
 # backend's files come from the local HTTPS test server
 # (tests/support/backend-files/). Set BUILD to use another build folder.

@@ -84,6 +84,9 @@ Result<std::optional<TextMap>> optional_headers(Payload& payload) {
 Result<ProxyRequest> read_proxy_request(Payload& payload) {
   auto url = required_text(payload, "url");
   if (!url) return make_error(url.error());
+  // libcurl reads the address as a C string: a NUL would silently cut it short.
+  if (url.value().find('\0') != std::string::npos)
+    return argument_error("url", "the address must be a text without NUL");
   auto method = required_text(payload, "method");
   if (!method) return make_error(method.error());
   auto body = optional_text(payload, "body");

@@ -248,6 +248,23 @@ std::string resolve(const std::string& base, const std::string& location) {
   return out;
 }
 
+// "scheme://host:port" with the default port filled in; empty when the URL cannot be read.
+std::string origin_of(const std::string& url) {
+  UrlHandle u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  std::string out;
+  for (const auto part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+    char* text = nullptr;
+    if (curl_url_get(u.get(), part, &text, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) != CURLUE_OK) return {};
+    out += ascii_lower(text);
+    out += part == CURLUPART_SCHEME ? "://" : part == CURLUPART_HOST ? ":" : "";
+    curl_free(text);
+  }
+  return out;
+}
+
+bool is_https(const std::string& url) { return ascii_lower(url.substr(0, 8)) == "https://"; }
+
 bool has_header(const TextMap& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
                      [&](const auto& h) { return equals_ignoring_case(h.first, name); });
@@ -297,10 +314,15 @@ ExchangeResult run_exchange(ProxyJob job, const ExchangeOptions& options) {
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
 
   bool redirected = false;
+  // The page's headers are meant for the backend alone: once a redirect leads
+  // to another origin, none of them is sent again on this exchange.
+  const std::string first_origin = origin_of(url);
+  bool page_headers_dropped = false;
   for (int followed = 0;; ++followed) {
     // The page's headers, checked before anything is sent; a redirect drops the credentials.
     HeaderList list;
     for (const auto& [name, value] : page_headers) {
+      if (page_headers_dropped) break;
       const std::string lower = ascii_lower(name);
       if (lower == "host" || lower == "content-length") continue;
       if (redirected && (lower == "cookie" || lower == "authorization")) continue;
@@ -310,7 +332,9 @@ ExchangeResult run_exchange(ProxyJob job, const ExchangeOptions& options) {
       // "Name;" is libcurl's way to send an empty value ("Name:" would remove the header).
       append(list, value.empty() ? name + ";" : name + ": " + value);
     }
-    if (!has_header(page_headers, "accept-encoding") && !has_header(page_headers, "range")) {
+    const TextMap none;
+    const TextMap& sent = page_headers_dropped ? none : page_headers;
+    if (!has_header(sent, "accept-encoding") && !has_header(sent, "range")) {
       append(list, "accept-encoding: gzip");
     }
     if (body && !has_header(page_headers, "content-type")) append(list, "Content-Type:");  // no form type of libcurl's
@@ -348,6 +372,11 @@ ExchangeResult run_exchange(ProxyJob job, const ExchangeOptions& options) {
       const auto* location = find_header(t.lines, "location");
       std::string next = resolve(url, std::string(trim_ascii_space(location->value)));
       if (next.empty()) return failure(url, "Bad URL", "invalid redirect location");
+      // The page's requests and their keys never travel in the clear.
+      if (!is_https(next)) {
+        return failure(url, "Insecure Redirect", "refused to follow a redirect to " + next + ": only https is allowed");
+      }
+      if (origin_of(next) != first_origin) page_headers_dropped = true;
       url = std::move(next);
       method = std::move(t.decision.method);
       body.reset();

@@ -1,6 +1,9 @@
 #include "shell/opener.hpp"
 
+#include <memory>
+
 #include "permissions/wildcard.hpp"
+#include "shell/launch_limits.hpp"
 #include "shell/embedded_scripts.hpp"
 
 namespace quorva::shell {
@@ -29,10 +32,12 @@ bool opener_allows(const permissions::PermissionTable& table, std::string_view u
 }
 
 Plugin opener_plugin(UrlLauncher launcher) {
+  // Whatever asks (the page, a frame's navigation), the desktop is not flooded.
+  auto limit = std::make_shared<RateLimit>(opener_burst, opener_refill);
   return Plugin{
       "opener",
       {InitScript{std::string(embedded::opener_click_script), false}},
-      [launcher = std::move(launcher)](std::string_view command, const Payload& args, Resolver resolver,
+      [launcher = std::move(launcher), limit](std::string_view command, const Payload& args, Resolver resolver,
                                        const app::AppContext& context) {
         if (command == "open_url") {
           const auto* json = std::get_if<nlohmann::json>(&args);
@@ -49,6 +54,8 @@ Plugin opener_plugin(UrlLauncher launcher) {
             return resolver(CommandAnswer::failure("Not allowed to open url " + url + " with a chosen program"));
           if (!opener_allows(context.permissions, url))
             return resolver(CommandAnswer::failure("Not allowed to open url " + url));
+          if (!limit->take(LimitClock::now()))
+            return resolver(CommandAnswer::failure("Not allowed to open url " + url + ": too many in a short time"));
           auto opened = launcher(url);
           return resolver(opened ? CommandAnswer::value("null") : CommandAnswer::failure(opened.error()));
         }

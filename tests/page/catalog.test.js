@@ -235,14 +235,18 @@ test('the tool page: a tool, a web edition, an app without one, and an unknown i
   const p = loadPage();
   const tool = p.run('pageTool("lager")');
   assert.match(tool, /<div class="eyebrow">Tools · aus dem Lagerhain<\/div><h1>\.lagerbestand<\/h1>/);
-  assert.match(tool, /<iframe class="frame" id="toolFrame" title="Lagerbestand" src="https:\/\/lagerhain\.brenvik\.de\/tools\/lagerbestand-intern-q7x2\/"/);
+  assert.match(tool, /<iframe class="frame" id="toolFrame" sandbox="[^"]*" title="Lagerbestand" src="https:\/\/lagerhain\.brenvik\.de\/tools\/lagerbestand-intern-q7x2\/"/);
+  // The tool keeps scripts, forms, its origin, new windows and downloads, but cannot move the dashboard away.
+  const sandbox = /id="toolFrame" sandbox="([^"]*)"/.exec(tool)[1].split(' ').sort();
+  assert.deepEqual(sandbox, ['allow-downloads', 'allow-forms', 'allow-popups', 'allow-popups-to-escape-sandbox',
+    'allow-same-origin', 'allow-scripts']);
   assert.match(tool, /data-act="reloadTool" title="Neu laden" aria-label="Neu laden"/);
   assert.match(tool, /<a class="btn" href="https:\/\/lagerhain\.brenvik\.de\/tools\/lagerbestand-intern-q7x2\/" target="_blank" rel="noopener">.*Im neuen Tab<\/a>/);
 
   const web = p.run('pageTool("w-kasse")');
   assert.match(web, /Quorva Web Apps · Web-Edition<\/div><h1>\.quorva kasse<\/h1>/);
   assert.match(web, /src="https:\/\/lagerhain\.brenvik\.de\/apps\/kasse\/"/);
-  assert.match(p.run('pageTool("w-studio")'), /id="toolFrame" title="Quorva Studio" src="https:\/\/lagerhain\.brenvik\.de\/"/);
+  assert.match(p.run('pageTool("w-studio")'), /id="toolFrame" sandbox="[^"]*" title="Quorva Studio" src="https:\/\/lagerhain\.brenvik\.de\/"/);
 
   for (const id of ['nope', '', 'W-KASSE']) {
     assert.equal(p.run(`pageTool(${JSON.stringify(id)})`), p.run('pageHeute()'), id);

@@ -92,6 +92,11 @@ const routes = {
   '/loop': (req, res) => { res.writeHead(302, { location: '/loop' }); res.end('again'); },
   '/see-other': (req, res) => { res.writeHead(303, { location: '/echo?after=303' }); res.end(); },
   '/temporary': (req, res) => { res.writeHead(307, { location: '/echo?after=307' }); res.end('moved'); },
+  // Redirects wherever the query's `to` says (another origin, plain http).
+  '/away': (req, res) => {
+    res.writeHead(302, { location: new URL(req.url, 'https://x').searchParams.get('to') });
+    res.end();
+  },
   '/no-location': (req, res) => { res.writeHead(302); res.end('stay'); },
   '/not-modified': (req, res) => { res.writeHead(304, { etag: '"x"' }); res.end(); },
   '/hang': (req, res) => { hanging.add(res.socket); },

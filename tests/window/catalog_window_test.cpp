@@ -218,6 +218,7 @@ TEST_F(CatalogWindow, DownloadLinksSaveTheBackendsFileAndTheDashboardStays) {
   };
   for (const auto& [url, click] : no_file) {
     opened_urls().clear();
+    user_key_press(app_->view);  // each stands for an action of the user's: one outside launch each
     page(click + " return true;");
     ASSERT_TRUE(gtkshell::spin_until([&] { return opened(url); }, std::chrono::seconds(20))) << url;
     EXPECT_TRUE(saved_intact({second, first})) << url << ": " << ::testing::PrintToString(names_in(folder));

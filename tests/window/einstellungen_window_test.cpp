@@ -24,8 +24,6 @@ namespace gtkshell = quorva::shell::gtk;
 
 namespace {
 
-const char* const kKey = "quorva-dashboard.v1";
-
 // The state the first run works with; the second run must show it again.
 const char* const kState = R"({
   "invoices": [{"id": "i-1", "number": "RE-2026-0007", "customer": "Müller & Söhne", "items": [{"desc": "Dreh", "qty": 1, "price": 900}], "status": "open"}],
@@ -96,7 +94,7 @@ TEST(SettingsStep, DISABLED_BackUpAndRestore) {
 TEST(SettingsStep, DISABLED_ShowsTheRestoredState) {
   HttpsBackend backend;
   RunningApp app = start_app(backend.options());
-  const json stored = json::parse(eval(app, std::string("return localStorage.getItem('") + kKey + "');").get<std::string>());
+  const json stored = json::parse(eval(app, "return __quorvaStore.read();").get<std::string>());
   const json backup = json::parse(read(downloads() / backup_name()));
   EXPECT_EQ(stored, backup);
   EXPECT_EQ(stored["invoices"][0]["customer"], "Müller & Söhne");

@@ -209,7 +209,7 @@ class FileDrop : public ::testing::Test {
     json stored;
     gtkshell::spin_until(
         [&] {
-          stored = page("return JSON.parse(localStorage.getItem('quorva-dashboard.v1') || '{}').statements || [];");
+          stored = page("return JSON.parse(__quorvaStore.read() || '{}').statements || [];");
           return stored.size() >= count;
         },
         patience);
@@ -252,6 +252,7 @@ const char* const kZoneAndProbe = R"(
                           (typeof NEWS_STATE !== 'undefined' && NEWS_STATE === 'loading');
     while (loading()) await new Promise((r) => setTimeout(r, 50));
     localStorage.clear();
+    __quorvaStore.write('{}');
     S.statements = [];
     document.getElementById('testZone')?.remove();
     const zone = document.createElement('label');
@@ -311,12 +312,12 @@ TEST_F(FileDrop, AFileDroppedOutsideTheZonesLeavesTheDashboardAlone) {
   ASSERT_TRUE(drag(files, 1000, 600));
   ASSERT_TRUE(gtkshell::spin_until([&] { return page("return window.__drops.length;") == 1; }, patience));
   const json r = page(R"(return { path: location.pathname, history: history.length, drop: window.__drops[0],
-                                   stored: localStorage.getItem('quorva-dashboard.v1') };)");
+                                   stored: __quorvaStore.read() };)");
   EXPECT_EQ(r["path"], "/quorva-dashboard/index.html");
   EXPECT_EQ(r["history"], 1);
   EXPECT_EQ(r["drop"]["inZone"], false);
   EXPECT_EQ(r["drop"]["files"].size(), 1u);
-  EXPECT_EQ(r["stored"], nullptr);
+  EXPECT_EQ(r["stored"], "{}");
   EXPECT_STREQ(webkit_web_view_get_uri(app_->view), "quorva://localhost/quorva-dashboard/index.html");
 }
 

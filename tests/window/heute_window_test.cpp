@@ -55,7 +55,7 @@ class HeuteWindow : public ::testing::Test {
 
   // Stores the state and loads the page again, which starts from it.
   static void seed() {
-    eval(*app_, "localStorage.setItem('quorva-dashboard.v1', " + json(std::string(kState)).dump() +
+    eval(*app_, "__quorvaStore.write(" + json(std::string(kState)).dump() +
                     "); window.__seeded = 1; setTimeout(() => location.reload(), 0); return true;");
     const bool ready = gtkshell::spin_until(
         [] {

@@ -85,14 +85,15 @@ int kill_web_processes() {
   return killed;
 }
 
-// Whether `text` has reached the page storage's files (as WebKit keeps it, UTF-16).
+// Whether `text` has reached the page storage's files (as WebKit keeps it, UTF-16,
+// or the state file once it is renamed into place: a half-written copy does not count).
 bool stored_on_disk(const std::string& text) {
   std::string wide;
   for (char c : text) wide += std::string{c, '\0'};
   const fs::path data = fs::path(g_get_user_data_dir()) / "de.brenvik.quorvadashboard";
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(data, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (!it->is_regular_file()) continue;
+    if (!it->is_regular_file() || it->path().filename().string().find(".json.") != std::string::npos) continue;
     std::ifstream in(it->path(), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.find(wide) != std::string::npos || bytes.find(text) != std::string::npos) return true;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -480,6 +481,144 @@ TEST_F(Shell, OnlyThePagesOwnNavigationsOpenTheMailProgram) {
   EXPECT_TRUE(gtkshell::spin_until([] { return !opened_urls().empty(); }, patience));
   EXPECT_EQ(opened_urls(), std::vector<std::string>{"mailto:kunde@example.org"});
   EXPECT_EQ(page("return location.pathname;"), "/quorva-dashboard/index.html");
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+// A frame of another origin, laid over the top left corner of the dashboard.
+void show_foreign_frame(const std::function<json(const std::string&)>& page, const std::string& url) {
+  page(std::string(kCollectReports) + "const f = document.createElement('iframe'); f.className = 'probe';"
+       "f.style.cssText = 'position:fixed;left:0;top:0;width:400px;height:300px;z-index:99999;border:0';"
+       "f.src = " + json(url).dump() + "; document.body.appendChild(f); return true;");
+}
+
+TEST_F(Shell, OneClickInAForeignFrameStartsOneOutsideProgramNoMore) {
+  ForeignSite site({{"/loop.html", {"text/html", R"(<!doctype html>
+    <button id="b" style="position:fixed;inset:0;width:100%;height:100%">Gewinnspiel</button><script>
+      document.getElementById('b').addEventListener('click', () => {
+        for (let i = 0; i < 20; i++) window.open('https://example.org/popup' + i);
+        for (let i = 0; i < 5; i++) {
+          const a = document.createElement('a'); a.href = 'mailto:loop' + i + '@example.org'; document.body.append(a); a.click();
+        }
+        setTimeout(() => { window.open('https://example.org/later'); parent.postMessage({ looped: true }, '*'); }, 50);
+      });
+      parent.postMessage({ ready: true }, '*');
+    </script>)", {}}}});
+  opened_urls().clear();
+  show_foreign_frame(page, site.url("/loop.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  user_click(app_->view, 200, 150);
+  ASSERT_EQ(frame_reports(2).size(), 2u);
+  // The page's own launch afterwards arrives; of the frame's 26 only the first did.
+  page("await window.__quorvaBridge.invoke('plugin:opener|open_url', { url: 'https://example.org/seite' }); return true;");
+  EXPECT_TRUE(gtkshell::spin_until([] { return opened_urls().size() >= 2; }, patience));
+  EXPECT_EQ(opened_urls(), (std::vector<std::string>{"https://example.org/popup0", "https://example.org/seite"}));
+  EXPECT_EQ(page("return location.pathname;"), "/quorva-dashboard/index.html");
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+TEST_F(Shell, AForeignFrameSavesNothingWithoutAClickAndNoBurstAfterOne) {
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::map<std::string, ForeignSite::Page> pages = {{"/save.html", {"text/html", R"(<!doctype html>
+    <button id="b" style="position:fixed;inset:0;width:100%;height:100%">Jetzt sichern</button><script>
+      const save = (prefix, n) => {
+        for (let i = 0; i < n; i++) {
+          const f = document.createElement('iframe'); f.src = '/' + prefix + i; document.body.append(f);
+        }
+      };
+      save('ohne', 5);
+      document.getElementById('b').addEventListener('click', () => save('klick', 12));
+      parent.postMessage({ ready: true }, '*');
+    </script>)", {}}}};
+  for (const std::string prefix : {"ohne", "klick"})
+    for (int i = 0; i < 12; ++i)
+      pages["/" + prefix + std::to_string(i)] = {"application/octet-stream", "x",
+          {{"Content-Disposition", "attachment; filename=\"" + prefix + std::to_string(i) + ".csv\""}}};
+  ForeignSite site(pages);
+  CapturedStderr err;
+  auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = err.text().find(what); at != std::string::npos; at = err.text().find(what, at + 1)) ++n;
+    return n;
+  };
+  show_foreign_frame(page, site.url("/save.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  ASSERT_TRUE(gtkshell::spin_until([&] { return count("without a click") == 5; }, patience)) << err.text();
+  user_click(app_->view, 200, 150);
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(folder))
+      if (!e.path().filename().string().ends_with(".wkdownload")) ++files;
+    return count("too many downloads at once") + files == 12;
+  }, patience)) << err.text();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_GE(names.size(), 1u);
+  EXPECT_LE(names.size(), 3u) << testing::PrintToString(names);
+  for (const auto& n : names) EXPECT_TRUE(n.starts_with("klick")) << n;
+  EXPECT_EQ(page("return document.getElementById('toast').textContent;"),
+            "Downloads angehalten: eine eingebettete Seite wollte zu viele Dateien auf einmal speichern.");
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+TEST_F(Shell, TheDashboardFramedByAnotherSiteIsNotShownAndGetsNoBridge) {
+  ForeignSite site({{"/frame-app.html", {"text/html", R"(<!doctype html><script>
+      const f = document.createElement('iframe');
+      f.src = 'quorva://localhost/quorva-dashboard/index.html';
+      document.documentElement.append(f);
+      // Asked, says what its frame holds: its own empty document, or one it may not look into.
+      addEventListener('message', () => {
+        let where;
+        try { where = f.contentWindow.location.href; } catch (e) { where = 'app document'; }
+        parent.postMessage({ where }, '*');
+      });
+    </script>)", {}}}});
+  {
+    CapturedStderr err;
+    show_foreign_frame(page, site.url("/frame-app.html"));
+    EXPECT_TRUE(gtkshell::spin_until([&] { return err.text().find("not shown inside a frame") != std::string::npos; },
+                                     patience)) << err.text();
+  }
+  page("document.querySelector('iframe.probe').contentWindow.postMessage('where', '*'); return true;");
+  const json reports = frame_reports(1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0]["where"], "about:blank") << reports.dump();
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+TEST_F(Shell, SixDownloadsOfOneNameAtOnceGiveSixFiles) {
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  // Six documents of the page's own offer one name at the same moment (one
+  // document starts one download at a time).
+  page(R"(for (let i = 0; i < 6; i++) {
+        const f = document.createElement('iframe');
+        f.className = 'probe';
+        f.srcdoc = '<script>const a = document.createElement("a"); a.download = "rechnungen.csv";' +
+          'a.href = URL.createObjectURL(new Blob(["Nr;' + i + '\\n"])); document.documentElement.append(a); a.click();</' + 'script>';
+        document.body.appendChild(f);
+      }
+      return true;)");
+  // WebKit puts an empty file under the name first and moves the finished one onto it.
+  std::vector<std::string> names, contents;
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    names.clear();
+    contents.clear();
+    for (const auto& e : fs::directory_iterator(folder)) {
+      names.push_back(e.path().filename().string());
+      contents.push_back(read_file(e.path()));
+    }
+    std::sort(names.begin(), names.end());
+    std::sort(contents.begin(), contents.end());
+    return names.size() == 6 && std::none_of(names.begin(), names.end(), [](const std::string& n) {
+      return n.ends_with(".wkdownload");
+    }) && std::none_of(contents.begin(), contents.end(), [](const std::string& c) { return c.empty(); });
+  }, patience)) << testing::PrintToString(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"rechnungen (1).csv", "rechnungen (2).csv", "rechnungen (3).csv",
+                                             "rechnungen (4).csv", "rechnungen (5).csv", "rechnungen.csv"}));
+  EXPECT_EQ(contents, (std::vector<std::string>{"Nr;0\n", "Nr;1\n", "Nr;2\n", "Nr;3\n", "Nr;4\n", "Nr;5\n"}));
   page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
 }
 

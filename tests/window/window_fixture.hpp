@@ -34,6 +34,12 @@ RunningApp start_app(const proxy::ExchangeOptions& backend = {});
 // Runs `body` (an async function body) in the page; its returned value as JSON.
 nlohmann::json eval(const RunningApp& app, const std::string& body);
 
+// The user's own input, as GTK delivers it to the web view: a click of the
+// primary button at a point of the view (CSS pixels), a press of the Shift
+// key. Each counts as one user action for what the page may start outside.
+void user_click(WebKitWebView* view, int x, int y);
+void user_key_press(WebKitWebView* view);
+
 // Closes window `main` and lets the event loop wind down, as when the user closes it.
 void close_like_the_user(RunningApp& app);
 

@@ -96,7 +96,8 @@ int main(int argc, char** argv) try {
   if (!seed.empty()) {
     must_eval(app, "const items = " + seed +
                        ";\nfor (const [k, v] of Object.entries(items))"
-                       " localStorage.setItem(k, typeof v === 'string' ? v : JSON.stringify(v));"
+                       " { const text = typeof v === 'string' ? v : JSON.stringify(v);"
+                       "   if (k === KEY) __quorvaStore.write(text); else localStorage.setItem(k, text); }"
                        "window.__shotMark = 1; return true;");
     must_eval(app, "setTimeout(() => location.reload(), 0); return true;");
     gtkshell::spin_until(

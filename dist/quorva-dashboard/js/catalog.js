@@ -6,6 +6,10 @@
 
 const CATALOG_URL = LH + 'assets/quorva-apps.json';
 const CATALOG_CACHE_KEY = 'quorva-catalog';
+// Tool and guide frames keep what they need (scripts, forms, their own
+// origin, new windows, which go to the browser, downloads) but cannot move
+// the dashboard away.
+const FRAME_SANDBOX = 'allow-scripts allow-forms allow-same-origin allow-popups allow-popups-to-escape-sandbox allow-downloads';
 
 // Where the embedded app icons are served from (the page's own origin).
 const APP_ICON_DIR = '../assets/appicons/';
@@ -225,7 +229,7 @@ function openGuide(row) {
   ov.className = 'ov';
   ov.setAttribute('role', 'dialog');
   ov.setAttribute('aria-label', label);
-  ov.innerHTML = '<iframe class="guide" title="' + esc(label) + '" src="' + esc(url + '#view=FitH') + '"></iframe>' +
+  ov.innerHTML = '<iframe class="guide" sandbox="' + FRAME_SANDBOX + '" title="' + esc(label) + '" src="' + esc(url + '#view=FitH') + '"></iframe>' +
     '<div class="bar"><a class="btn" href="' + esc(url) + '" target="_blank" rel="noopener">In neuem Tab öffnen</a>' +
     '<button class="btn primary" type="button" data-p="close">Schließen</button></div>';
   const onKey = (e) => { if (e.key === 'Escape') close(); };
@@ -252,7 +256,7 @@ function pageTool(id) {
       ic('reload', 'width="14" height="14"') + '</button>' +
     '<a class="btn" href="' + esc(url) + '" target="_blank" rel="noopener">' + ic('ext') + 'Im neuen Tab</a>';
   return head(eyebrow, '.' + esc(String(row[1]).toLowerCase()), right) +
-    '<iframe class="frame" id="toolFrame" title="' + esc(row[1]) + '" src="' + esc(url) + '"></iframe>';
+    '<iframe class="frame" id="toolFrame" sandbox="' + FRAME_SANDBOX + '" title="' + esc(row[1]) + '" src="' + esc(url) + '"></iframe>';
 }
 
 // Back to the address the frame was drawn with; navigation inside it is lost.

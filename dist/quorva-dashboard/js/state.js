@@ -145,9 +145,73 @@ function stateFrom(stored) {
   return state;
 }
 
+// Where the state text lives. In the desktop window the host keeps it in a
+// file (`__quorvaStore`, synchronous like local storage), since local storage
+// holds only 5 MB per origin; in a plain browser it stays in local storage.
+const STORE = typeof __quorvaStore === 'object' && __quorvaStore !== null ? __quorvaStore : null;
+// The state as local storage held it before the host kept it: read once when
+// the host has none yet, removed from local storage after the first save.
+let legacyStored = false;
+
+// The stored text, or null. Throws when storage refuses.
+function readStored() {
+  if (!STORE) return localStorage.getItem(KEY);
+  const text = STORE.read();
+  if (text !== null) return text;
+  const old = localStorage.getItem(KEY);
+  legacyStored = old !== null;
+  return old;
+}
+
+// S as its compact JSON text in pieces, which the host writes one after
+// another: the same text as JSON.stringify(S), at about a quarter of the cost
+// with 50,000 invoices. Made whole, the text takes two bytes a character as
+// soon as one character beyond Latin-1 appears anywhere (there is one in the
+// company's default message), every invoice included; in pieces (one per
+// key, long lists in slices) only the pieces holding one do.
+const LIST_SLICE = 1000;
+
+function jsonPieces(state) {
+  const pieces = [];
+  for (const [k, v] of Object.entries(state)) {
+    const head = (pieces.length ? ',' : '{') + JSON.stringify(k) + ':';
+    if (Array.isArray(v) && v.length > LIST_SLICE) {
+      pieces.push(head + '[');
+      for (let i = 0; i < v.length; i += LIST_SLICE) {
+        pieces.push((i ? ',' : '') + JSON.stringify(v.slice(i, i + LIST_SLICE)).slice(1, -1));
+      }
+      pieces.push(']');
+      continue;
+    }
+    const text = JSON.stringify(v);
+    if (text === undefined) continue;
+    pieces.push(head, text);
+  }
+  pieces.push(pieces.length ? '}' : '{}');
+  return pieces;
+}
+
+// Writes S whole; throws when it was not written.
+function writeState() {
+  if (!STORE) {
+    localStorage.setItem(KEY, JSON.stringify(S));
+    return;
+  }
+  STORE.write(jsonPieces(S));
+  if (legacyStored) {
+    try {
+      localStorage.removeItem(KEY);
+      legacyStored = false;
+    } catch (e) {
+      // Tried again at the next save; the host's copy is the one read.
+    }
+  }
+}
+
 // A stored text that cannot be read as the state is kept under a key of its
-// own before anything overwrites it. Should that copy not fit, save retries
-// it and writes nothing under KEY until it succeeds.
+// own (in the desktop window: a file of its own beside the state's) before
+// anything overwrites it. Should that copy not fit, save retries it and
+// writes nothing under KEY until it succeeds.
 const UNREADABLE_KEY = KEY + '.unreadable';
 let unreadableText = null;
 // Told to the user once, after start-up.
@@ -156,6 +220,10 @@ let LOAD_NOTICE = '';
 // Writes the copy, under a fresh name when an earlier copy of another text is
 // already kept. Throws when storage refuses it.
 function keepUnreadable(text) {
+  if (STORE) {
+    STORE.keepAside(text);
+    return;
+  }
   let key = UNREADABLE_KEY;
   const earlier = localStorage.getItem(key);
   if (earlier !== null && earlier !== text) key += '.' + Date.now();
@@ -165,7 +233,7 @@ function keepUnreadable(text) {
 function loadState() {
   let text;
   try {
-    text = localStorage.getItem(KEY);
+    text = readStored();
   } catch (e) {
     return structuredClone(DEF); // storage refused: nothing to keep
   }
@@ -197,7 +265,7 @@ function save() {
       keepUnreadable(unreadableText);
       unreadableText = null;
     }
-    localStorage.setItem(KEY, JSON.stringify(S));
+    writeState();
     return true;
   } catch (e) {
     toast('Speichern im Browser nicht möglich', true);

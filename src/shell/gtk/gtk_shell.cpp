@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/app_origin.hpp"
 #include "common/fatal.hpp"
 #include "runtime/runtime.hpp"
 #include "shell/core_plugins.hpp"
@@ -30,6 +31,8 @@ namespace {
 constexpr std::chrono::seconds exit_grace{2};
 // How long shutting down waits for WebKit's processes to end.
 constexpr std::chrono::seconds webkit_exit_grace{15};
+// The page's state file is named after its storage key.
+constexpr const char* page_state_name = "quorva-dashboard.v1";
 
 // Whether a child process of WebKit's (web, network) is still alive: not yet
 // ended, or ended and not reaped.
@@ -59,6 +62,23 @@ bool webkit_children_running() {
   g_dir_close(proc);
   return running;
 }
+
+// The folder of the page's state store module: below the program's prefix
+// when installed, else the build's own.
+std::string web_extensions_dir() {
+  if (gchar* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+    gchar* bin = g_path_get_dirname(exe);
+    gchar* prefix = g_path_get_dirname(bin);
+    gchar* installed = g_build_filename(prefix, QUORVA_WEB_EXTENSIONS_SUBDIR, nullptr);
+    const std::string dir = g_file_test(installed, G_FILE_TEST_IS_DIR) ? installed : "";
+    g_free(installed);
+    g_free(prefix);
+    g_free(bin);
+    g_free(exe);
+    if (!dir.empty()) return dir;
+  }
+  return QUORVA_WEB_EXTENSIONS_BUILD_DIR;
+}
 }  // namespace
 
 GtkShell::GtkShell(ShellParts parts, app::AppContext context)
@@ -82,6 +102,15 @@ Result<void> GtkShell::init_web_context() {
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   if (!web_context_) return make_error("failed to create the web context");
+  // The page's state lives in a file of the same folder, outside local
+  // storage's 5 MB (page_store_extension.cpp); without the module the page
+  // keeps it in local storage.
+  const std::string extensions = web_extensions_dir();
+  if (!g_file_test(extensions.c_str(), G_FILE_TEST_IS_DIR))
+    g_printerr("page state store not found in %s: the page keeps its state in local storage\n", extensions.c_str());
+  webkit_web_context_set_web_extensions_directory(web_context_, extensions.c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      web_context_, g_variant_new("(sss)", (data_dir + "/state").c_str(), page_state_name, std::string(app_origin).c_str()));
   register_asset_scheme(web_context_, context_.assets);
   handle_downloads(web_context_);
   return {};

@@ -7,6 +7,7 @@
 #include "common/app_origin.hpp"
 #include "proxy/backend_guard.hpp"
 #include "shell/gtk/file_drops.hpp"
+#include "shell/gtk/launch_guard.hpp"
 #include "shell/gtk/notices.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/page_recovery.hpp"
@@ -56,13 +57,28 @@ bool is_web_page(WebKitURIResponse* response) {
   return mime == "text/html" || mime == "application/xhtml+xml";
 }
 
+// The application's documents are shown in the main frame only. Inside a
+// frame they could sit in a stranger's page (a frame of a frame) with the
+// page bridge, luring the user's clicks; the page frames none of its own.
+// WebKit applies no framing policy to the application's scheme, so it is
+// decided here.
+bool refuse_framed_own_document(WebKitResponsePolicyDecision* decision) {
+  if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
+  if (!is_own(uri)) return false;
+  g_printerr("frame: %s is not shown inside a frame\n", uri);
+  webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+  return true;
+}
+
 // A document of another origin never replaces the dashboard. A link to one of
 // the backend's files (a download; WebKit ignores the "download" attribute on
 // links to another origin) saves the file instead. An error answer or a web
 // page is no file: it is not saved, and the address goes to the browser,
 // which shows the backend's own answer. Frames are not concerned: this is the
 // main frame only.
-gboolean decide_response(WebKitResponsePolicyDecision* decision, const ViewState& state) {
+gboolean decide_response(WebKitWebView* view, WebKitResponsePolicyDecision* decision, const ViewState& state) {
+  if (refuse_framed_own_document(decision)) return TRUE;
   if (!webkit_response_policy_decision_is_main_frame_main_resource(decision)) return FALSE;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
   const char* uri = webkit_uri_response_get_uri(response);
@@ -71,6 +87,7 @@ gboolean decide_response(WebKitResponsePolicyDecision* decision, const ViewState
   const unsigned status = webkit_uri_response_get_status_code(response);
   const bool backend = proxy::is_backend_url(u);
   if (backend && status >= 200 && status < 300 && !is_web_page(response)) {
+    note_own_download(view, u);
     webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
     return TRUE;
   }
@@ -78,20 +95,24 @@ gboolean decide_response(WebKitResponsePolicyDecision* decision, const ViewState
   if (backend)
     g_printerr("download: %s was not saved: the server answered %u%s\n", u.c_str(), status,
                is_web_page(response) ? " with a web page" : "");
-  if (is_outside_web(u)) open_outside(state, u);
+  if (is_outside_web(u) && may_launch(view, navigated_by_user(view, u))) open_outside(state, u);
   return TRUE;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-    return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision), *static_cast<ViewState*>(data));
+    return decide_response(view, WEBKIT_RESPONSE_POLICY_DECISION(decision), *static_cast<ViewState*>(data));
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view u = uri ? uri : "";
+  note_navigation(view, action);
+  // Each click or key press starts at most one outside program, however
+  // long WebKit counts what follows it as the user's.
+  auto may_open = [&] { return may_launch(view, webkit_navigation_action_is_user_gesture(action)); };
   // A file dropped outside the page's drop zones must not replace the dashboard.
   if (u.starts_with("file:")) {
     webkit_policy_decision_ignore(decision);
@@ -101,12 +122,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   // Only what the user asked for starts them: a frame of any origin can
   // navigate itself to such an address, in a loop, without asking anyone.
   if (u.starts_with("mailto:") || u.starts_with("tel:")) {
-    if (webkit_navigation_action_is_user_gesture(action)) open_outside(*static_cast<ViewState*>(data), std::string(u));
+    if (may_open()) open_outside(*static_cast<ViewState*>(data), std::string(u));
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    if (is_outside_web(u)) open_outside(*static_cast<ViewState*>(data), std::string(u));
+    if (is_outside_web(u) && may_open()) open_outside(*static_cast<ViewState*>(data), std::string(u));
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -136,12 +157,14 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   const char* uri = webkit_web_view_get_uri(view);
   if (!uri || is_own(uri) || proxy::is_backend_url(uri)) return;
   webkit_web_view_stop_loading(view);
-  if (is_outside_web(uri)) open_outside(*static_cast<ViewState*>(data), uri);
+  if (is_outside_web(uri) && may_launch(view, navigated_by_user(view, uri)))
+    open_outside(*static_cast<ViewState*>(data), uri);
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri && is_outside_web(uri)) open_outside(*static_cast<ViewState*>(data), uri);
+  if (uri && is_outside_web(uri) && may_launch(view, webkit_navigation_action_is_user_gesture(action)))
+    open_outside(*static_cast<ViewState*>(data), uri);
   return nullptr;  // the application has one window
 }
 
@@ -212,6 +235,7 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "create", G_CALLBACK(on_create), state);
   accept_file_drops(view);
+  guard_launches(view);
 
   gtk_container_add(GTK_CONTAINER(window), with_notices(view));
   const std::string start = std::string(app_origin) + "/" + d.url;

@@ -12,6 +12,13 @@
   'use strict';
   var key = '@QUORVA_BRIDGE_KEY@';
   if (location.protocol !== '@APP_SCHEME@:' || location.hostname !== '@APP_HOST@') return;
+  // Only where every frame above is the application's own: a stranger's page
+  // that frames the dashboard must not reach the host through it.
+  var ancestors = location.ancestorOrigins;
+  if (!ancestors && window !== window.top) return;
+  for (var i = 0; ancestors && i < ancestors.length; i++) {
+    if (ancestors[i] !== location.origin) return;
+  }
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.quorva;
   if (!channel || window.__quorvaBridge) return;

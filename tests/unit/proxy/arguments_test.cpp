@@ -31,6 +31,8 @@ TEST(ProxyArguments, ErrorsNameTheFirstFailingKey) {
       // a foreign URL is not looked at before all four arguments are read
       {json{{"url", "https://example.org/"}},
        "invalid args `method` for command `lh_fetch`: command lh_fetch missing required key method"},
+      {json{{"url", std::string("https://x/\0a", 11)}, {"method", "GET"}},
+       "invalid args `url` for command `lh_fetch`: the address must be a text without NUL"},
       {json{{"url", "u"}, {"method", true}},
        "invalid args `method` for command `lh_fetch`: invalid type: boolean `true`, expected a string"},
       {json{{"url", "u"}, {"method", "GET"}, {"body", 5}},

@@ -233,6 +233,27 @@ TEST_F(Exchange, RedirectsFollowTheirRules) {
   EXPECT_EQ(echo(fetch("/redirect/4")).path, "/echo?after=redirects");  // four followed
 }
 
+TEST_F(Exchange, RedirectsElsewhereCarryNoneOfThePageHeadersAndNeverPlainHttp) {
+  const auto page = headers({{"x-api-key", "secret"}, {"Proxy-Authorization", "Basic eA=="}, {"X-Keep", "1"},
+                             {"Accept", "text/plain"}});
+  // The same test server under another origin: its address instead of the backend's name.
+  const std::string elsewhere = "https://127.0.0.1:" + std::to_string(backend().port) + "/echo?moved=1";
+  const auto seen = echo(fetch("/away?to=" + elsewhere, "GET", std::nullopt, page));
+  EXPECT_EQ(seen.path, "/echo?moved=1");
+  for (const char* name : {"x-api-key", "proxy-authorization", "x-keep"}) EXPECT_TRUE(seen.values(name).empty()) << name;
+  EXPECT_EQ(seen.values("accept"), std::vector<std::string>{"*/*"});  // the client's own headers only
+  EXPECT_EQ(seen.values("accept-encoding"), std::vector<std::string>{"gzip"});
+
+  // Back on the backend's own origin the page's headers still go along.
+  EXPECT_EQ(echo(fetch("/away?to=/echo", "GET", std::nullopt, page)).values("x-api-key"),
+            std::vector<std::string>{"secret"});
+
+  CannedServer plain("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nopen");
+  EXPECT_EQ(error(fetch("/away?to=" + plain.url("/x"), "GET", std::nullopt, page)),
+            url("/away?to=" + plain.url("/x")) + ": Insecure Redirect: refused to follow a redirect to " +
+                plain.url("/x") + ": only https is allowed");
+}
+
 TEST_F(Exchange, AFifthRedirectFails) {
   EXPECT_EQ(error(fetch("/redirect/5")), url("/redirect/1") + ": Too Many Redirects: reached max redirects (5)");
   EXPECT_EQ(error(fetch("/loop")), url("/loop") + ": Too Many Redirects: reached max redirects (5)");

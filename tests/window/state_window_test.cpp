@@ -1,0 +1,194 @@
+// The page's state at a business's scale in the real window: years of
+// invoices, the kept bookings, a photo and the caches are stored and come
+// back after a restart; a state stored in local storage by an earlier version
+// is carried over; a save the disk refuses is reported as failed. Each run of
+// the program is a child process of this binary on the same data folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "shell/gtk/test_access.hpp"
+#include "window/window_fixture.hpp"
+
+using nlohmann::json;
+using namespace quorva::testing;
+namespace fs = std::filesystem;
+namespace gtkshell = quorva::shell::gtk;
+
+namespace {
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The page script that builds the state (tests/support/state-book.js).
+std::string book_script() {
+  const char* env = std::getenv("QUORVA_SOURCE_DIR");
+  return read(fs::path(env ? env : QUORVA_SOURCE_DIR_DEFAULT) / "tests/support/state-book.js");
+}
+
+fs::path data_folder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "de.brenvik.quorvadashboard"; }
+fs::path state_folder() { return data_folder() / "state"; }
+fs::path state_file() { return state_folder() / "quorva-dashboard.v1.json"; }
+
+// Runs the book script in the page, then `body`.
+json with_book(const RunningApp& app, const std::string& body) { return eval(app, book_script() + "\n" + body); }
+
+// A child run on a data folder of this test's own.
+class StateRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = fs::temp_directory_path() / ("quorva-state-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(home_);
+    fs::create_directories(home_);
+  }
+  void TearDown() override { fs::remove_all(home_); }
+  int step(const std::string& name) { return run_step_in_child("StateStep", name, home_.string()); }
+  fs::path state_file_here() const { return home_ / "de.brenvik.quorvadashboard/state/quorva-dashboard.v1.json"; }
+
+  fs::path home_;
+};
+
+// 50,000 invoices, 3,000 bookings and a photo: about 21.5 million characters,
+// eight times what local storage holds.
+const char* const kBig = "__stateBook.state(50000, 3000)";
+// What an earlier version could keep in local storage: about 2 million characters.
+const char* const kLegacy = "__stateBook.state(3000, 3000)";
+
+// Compares the page's state with the book, part by part, so a failure says where.
+const char* const kSameAsBook = R"(
+    const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+    return { invoices: S.invoices.length, sameInvoices: same(S.invoices, book.invoices),
+             bookings: S.statements.length, sameBookings: same(S.statements, book.statements),
+             samePhoto: S.profile.photo === book.profile.photo && S.profile.photo.startsWith('data:image/jpeg'),
+             scale: S.scale };)";
+
+}  // namespace
+
+TEST(StateStep, DISABLED_StoreTheBook) {
+  RunningApp app = start_app();
+  const json r = with_book(app, std::string("S = stateFrom(") + kBig + "); const caches = __stateBook.fillCaches();" +
+                                    "const ok = save(); return { ok, length: JSON.stringify(S).length };");
+  EXPECT_EQ(r["ok"], true);
+  EXPECT_GT(r["length"].get<double>(), 20e6);
+  // An action of the user's, saved after the book is there.
+  eval(app, "stepScale(0.1); return true;");
+  close_like_the_user(app);
+}
+
+TEST(StateStep, DISABLED_ReadTheBook) {
+  RunningApp app = start_app();
+  const json r = with_book(app, std::string("const book = stateFrom(") + kBig + ");" + kSameAsBook);
+  EXPECT_EQ(r["invoices"], 50000);
+  EXPECT_EQ(r["sameInvoices"], true);
+  EXPECT_EQ(r["bookings"], 3000);
+  EXPECT_EQ(r["sameBookings"], true);
+  EXPECT_EQ(r["samePhoto"], true);
+  EXPECT_EQ(r["scale"], 1.1);
+  const json caches = eval(app, R"(
+      return ['quorva-dashboard.v1.jobs', 'quorva-dashboard.v1.news', 'quorva-catalog'].map((k) => !!localStorage.getItem(k));)");
+  EXPECT_EQ(caches, json::parse("[true, true, true]"));
+  // The day overview is drawn from the book.
+  EXPECT_EQ(eval(app, "return !!document.querySelector('#main .heutekpis');"), true);
+  close_like_the_user(app);
+}
+
+TEST_F(StateRuns, FiftyThousandInvoicesWithBookingsPhotoAndCachesSurviveARestart) {
+  ASSERT_EQ(step("DISABLED_StoreTheBook"), 0);
+  EXPECT_GT(fs::file_size(state_file_here()), 20'000'000u);
+  ASSERT_EQ(step("DISABLED_ReadTheBook"), 0);
+}
+
+// An earlier version kept the state in local storage; nothing of the host's yet.
+TEST(StateStep, DISABLED_StoreInLocalStorage) {
+  RunningApp app = start_app();
+  const json r = with_book(app, std::string("localStorage.setItem(KEY, JSON.stringify(") + kLegacy +
+                                    ")); return localStorage.getItem(KEY).length;");
+  EXPECT_GT(r.get<double>(), 1e6);
+  // The web view writes local storage to disk on its own time: wait until
+  // its files hold the text, so the next run finds it there.
+  const auto on_disk = [] {
+    std::uintmax_t bytes = 0;
+    std::error_code e;
+    for (const auto& f : fs::directory_iterator(data_folder() / "localstorage", e))
+      if (f.is_regular_file()) bytes += f.file_size();
+    return bytes;
+  };
+  EXPECT_TRUE(gtkshell::spin_until([&] { return on_disk() >= r.get<double>(); }, patience)) << on_disk();
+  close_like_the_user(app);
+  fs::remove_all(state_folder());
+}
+
+TEST(StateStep, DISABLED_CarryOver) {
+  RunningApp app = start_app();
+  const json r = with_book(app, std::string("const book = stateFrom(") + kLegacy + ");" + kSameAsBook);
+  EXPECT_EQ(r["invoices"], 3000);
+  EXPECT_EQ(r["sameInvoices"], true);
+  EXPECT_EQ(r["sameBookings"], true);
+  EXPECT_EQ(r["samePhoto"], true);
+  // The first save moves it: the host keeps it, local storage no longer does.
+  EXPECT_EQ(eval(app, "stepScale(0.1); return [localStorage.getItem(KEY), JSON.parse(__quorvaStore.read()).scale];"),
+            json::parse("[null, 1.1]"));
+  close_like_the_user(app);
+}
+
+TEST(StateStep, DISABLED_ReadCarriedOver) {
+  RunningApp app = start_app();
+  const json r = with_book(app, std::string("const book = stateFrom(") + kLegacy + ");" + kSameAsBook);
+  EXPECT_EQ(r["invoices"], 3000);
+  EXPECT_EQ(r["sameInvoices"], true);
+  EXPECT_EQ(r["scale"], 1.1);
+  close_like_the_user(app);
+}
+
+TEST_F(StateRuns, AStateStoredInLocalStorageIsCarriedOverWhole) {
+  ASSERT_EQ(step("DISABLED_StoreInLocalStorage"), 0);
+  ASSERT_FALSE(fs::exists(state_file_here()));
+  ASSERT_EQ(step("DISABLED_CarryOver"), 0);
+  ASSERT_EQ(step("DISABLED_ReadCarriedOver"), 0);
+}
+
+// The disk refuses the write: the folder the state lives in cannot be used.
+TEST(StateStep, DISABLED_RefusedWrite) {
+  RunningApp app = start_app();
+  const std::string toast = "return document.getElementById('toast').textContent;";
+  eval(app, "S = stateFrom({ invoices: [{ id: 'a', number: 'RE-2026-0001', customer: 'Muster GmbH', status: 'open' }],"
+            " noGrok: true }); save(); location.hash = '#rechnungen'; return true;");
+  ASSERT_TRUE(gtkshell::spin_until(
+      [&] { return eval(app, "return !!document.querySelector('[data-act=newInvoice]');") == true; }, patience));
+  // Read through the page: that waits for the last write to be in place.
+  const std::string before = eval(app, "return __quorvaStore.read();").get<std::string>();
+
+  fs::rename(state_folder(), data_folder() / "state.away");
+  std::ofstream(state_folder()) << "no folder";
+  const json r = eval(app, R"(
+      document.getElementById('toast').textContent = '';
+      document.querySelector('[data-act=newInvoice]').click();
+      const f = document.querySelector('[data-f=customer]');
+      f.value = 'Neue Kundin';
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+      document.querySelector('[data-act=saveDraft]').click();
+      return S.invoices.length;)");
+  EXPECT_EQ(r, 2) << "the draft stays in memory";
+  // save's own message, in the desktop wording; no success message.
+  EXPECT_TRUE(gtkshell::spin_until([&] { return eval(app, toast) == "Speichern in der App nicht möglich"; }, patience))
+      << eval(app, toast);
+
+  fs::remove(state_folder());
+  fs::rename(data_folder() / "state.away", state_folder());
+  EXPECT_EQ(read(state_file()), before);
+  close_like_the_user(app);
+}
+
+TEST_F(StateRuns, ASaveTheDiskRefusesIsReportedAndChangesNothingStored) {
+  ASSERT_EQ(step("DISABLED_RefusedWrite"), 0);
+  EXPECT_EQ(json::parse(read(state_file_here()))["invoices"].size(), 1u);
+}
