@@ -70,16 +70,38 @@
     'filter to paid': [() => el('[data-filter="alle"]').click(), () => el('[data-filter="bezahlt"]').click()],
     'filter to all': [() => el('[data-filter="bezahlt"]').click(), () => el('[data-filter="alle"]').click()],
     'open invoice': [() => {}, () => el('tr[data-edit]:nth-child(7)').click()],
+    // Not a click: the longest frame while the main area is scrolled a
+    // window's height a frame from the top to the list's end.
+    'scroll (longest frame)': [() => el('[data-filter="alle"]').click(), null, longestScrollFrame],
   };
+
+  async function longestScrollFrame() {
+    const m = el('#main');
+    const rows = () => document.querySelectorAll('tr[data-edit]').length;
+    m.scrollTop = 0;
+    await frame();
+    let worst = 0, last = performance.now(), still = 0;
+    while (still < 2) {
+      const drawn = rows();
+      m.scrollTop += m.clientHeight;
+      await new Promise((r) => requestAnimationFrame(r));
+      const now = performance.now();
+      worst = Math.max(worst, now - last);
+      last = now;
+      // At the end once a frame more added no rows.
+      still = m.scrollTop + m.clientHeight >= m.scrollHeight - 1 && rows() === drawn ? still + 1 : 0;
+    }
+    return worst;
+  }
 
   window.__invoiceBench = {
     book,
     names: Object.keys(ACTIONS),
     async run(name) {
-      const [setup, act] = ACTIONS[name];
+      const [setup, act, probe] = ACTIONS[name];
       setup();
       await frame();
-      return timed(act);
+      return probe ? probe() : timed(act);
     },
     // A mix of everyday actions that keeps the book's size about even.
     async churn(count) {

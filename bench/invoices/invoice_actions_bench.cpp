@@ -2,12 +2,14 @@
 // acceleration off as in the program), for one or more builds of the page
 // served over HTTP (bench/invoices/run.sh serves today's and a baseline).
 //
-//   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7]
+//   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7] [--script FILE]
 //   invoice_actions_bench memory URL --invoices N --actions K --state-out FILE
 //   invoice_actions_bench memory URL --state-in FILE
 //   (memory: --settle SECONDS of idle before reading, default 5)
 //
 // time: the median milliseconds of each action per book size and page.
+// --script: the page side (default actions.js beside this file; the jobs view's
+// is bench/jobs/view-actions.js, its sizes the number of jobs).
 // memory: total PSS and its private part (this process and the web view's processes) after K
 // actions on a book of N invoices, or at a fresh start holding FILE's state.
 #include <gtk/gtk.h>
@@ -208,7 +210,7 @@ int main(int argc, char** argv) try {
   }
   gtk_init(nullptr, nullptr);
   const fs::path here = fs::path(__FILE__).parent_path();
-  const std::string actions_js = read_file(here / "actions.js");
+  fs::path script = here / "actions.js";
   const std::string mode = argv[1];
   std::vector<std::pair<std::string, std::string>> pages;
   std::vector<int> sizes = {10, 2000, 5000};
@@ -224,9 +226,12 @@ int main(int argc, char** argv) try {
     else if (arg == "--actions") actions = std::stoi(next());
     else if (arg == "--state-in") state_in = next();
     else if (arg == "--state-out") state_out = next();
+    else if (arg == "--script") script = next();
     else if (const auto eq = arg.find('='); eq != std::string::npos) pages.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
     else url = arg;
   }
+  const std::string actions_js = read_file(script);
+  if (actions_js.empty()) throw std::runtime_error("no page script at " + script.string());
   if (mode == "time") return time_mode(pages, sizes, reps, actions_js);
   if (mode == "memory") return memory_mode(url, invoices, actions, settle_s, state_in, state_out, actions_js);
   std::cerr << "unknown mode " << mode << "\n";

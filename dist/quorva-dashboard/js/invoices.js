@@ -200,8 +200,8 @@ function invEmptyCard(title, text) {
     '<b>' + title + '</b>' + text + '</div></div>';
 }
 
-// A list row is never lower than this; the filter the list was last drawn with.
-const INV_ROW_PX = 28;
+// About the height of a list row; the filter the list was last drawn with.
+const INV_ROW_PX = 34;
 let invListFilter = null;
 
 function invoiceList() {
@@ -211,11 +211,11 @@ function invoiceList() {
     return invEmptyCard('Noch keine Rechnungen', 'Rechts die erste ausfüllen.');
   }
   const sel = EDIT ? EDIT.id : null;
-  // The rows in view and a margin, more while scrolled; the invoice in the
+  // The rows in view, more while scrolled; the invoice in the
   // editor is drawn wherever it stands, so opening it from elsewhere shows it.
   // Rows are handed to the redraw as pieces, so unchanged ones stay on screen as they are.
   const body = growRows('invoices', '.invtable > tbody', rows, (inv) => invRow(inv, sel), {
-    px: INV_ROW_PX, same: invListFilter === FILTER, upTo: sel ? rows.findIndex((inv) => inv.id === sel) : -1,
+    px: INV_ROW_PX, more: 30, same: invListFilter === FILTER, upTo: sel ? rows.findIndex((inv) => inv.id === sel) : -1,
   }).join('');
   invListFilter = FILTER;
   return '<div class="card"><table class="invtable"><thead><tr><th>Nr.</th><th>Kunde</th><th>Leistung</th><th>Datum</th>' +

@@ -350,7 +350,7 @@ function jobCard(job, k) {
 }
 
 // A card's markup, kept per job while the list is the same.
-const JOB_CARD_PX = 150;
+const JOB_CARD_PX = 200;
 const jobCardMade = new WeakMap();
 let jobsListFilter = null;
 
@@ -392,12 +392,12 @@ function pageJobs() {
   all.forEach((job, k) => {
     if (JFILTER === 'alle' || (JFILTER === 'besetzt') === jTaken(job)) shown.push(k);
   });
-  // The cards in view and a margin, more while scrolled (a card is at least
-  // JOB_CARD_PX high, and the grid puts one beside the other every 344 px).
+  // The cards in view, more while scrolled (a card is about JOB_CARD_PX
+  // high, and the grid puts one beside the other every 344 px).
   const m = document.getElementById('main');
   const across = Math.max(1, Math.floor(((m && m.clientWidth) || 1024) / 344));
   const cards = growRows('jobs', '.grid.jobs', shown, (k) => jobCardOf(all[k], k),
-    { px: JOB_CARD_PX, across, same: jobsListFilter === JFILTER });
+    { px: JOB_CARD_PX, across, more: 2 * across, same: jobsListFilter === JFILTER });
   jobsListFilter = JFILTER;
   const list = cards.length ? '<div class="grid jobs">' + cards.join('') + '</div>' : jobsEmpty();
   return head(esc(eyebrow), '.jobs', seg + post) + note + list;

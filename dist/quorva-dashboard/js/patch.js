@@ -379,51 +379,61 @@ function patchAdopt(pieces, els) {
 }
 
 /* Long lists in the main area (the invoice list, the job cards): a list draws
-   the rows that fill the main area and a margin, and more while the main area
-   is scrolled towards its end. While the same list stays on screen a redraw
+   the rows that fill the main area, and more while the main area is scrolled
+   towards its end. While the same list stays on screen a redraw
    keeps it as long as it has grown, so an action never moves the user. Only
    the drawing is cut: counts and figures are the views' own, over all data. */
 
-const GROW_MORE = 40;
-// List name -> { box (selector of the element holding the rows), items, row, shown }.
+// List name -> { box (selector of the element holding the rows), items, row, shown, more }.
 const GROW_LISTS = {};
+let growCheck = 0;
 
 function growMain() { return document.getElementById('main'); }
 
-// Items that fill the main area: `px` is the least height of a row of
-// `across` items side by side.
-function growFirst(px, across = 1) {
+// Items that fill the main area: `px` is about the height of a row of
+// `across` items side by side (less is drawn if rows are higher, and the
+// check after the redraw adds what is missing).
+function growFirst(px, across) {
   const m = growMain();
   const h = (m && m.clientHeight) || (typeof innerHeight === 'number' && innerHeight) || 900;
-  return (Math.ceil(h / px) + 1) * across + GROW_MORE;
+  return (Math.ceil(h / px) + 1) * across;
 }
 
 // The markup of the rows to draw now, each handed to the redraw as a piece.
-// `same`: the list on screen, if any, is this one (same filter); `upTo`: an
-// index that must be drawn (an invoice opened from elsewhere).
-function growRows(name, box, items, row, { px, across = 1, same = true, upTo = -1 }) {
+// `more`: items added at a time; `same`: the list on screen, if any, is this
+// one (same filter); `upTo`: an index that must be drawn (an invoice opened
+// from elsewhere).
+function growRows(name, box, items, row, { px, across = 1, more, same = true, upTo = -1 }) {
   const last = GROW_LISTS[name];
   const m = growMain();
   const onScreen = same && last && m && m.querySelector(box);
   let shown = Math.max(growFirst(px, across), onScreen ? last.shown : 0, upTo + 1);
   shown = Math.min(shown, items.length);
-  GROW_LISTS[name] = { box, items, row, shown };
+  GROW_LISTS[name] = { box, items, row, shown, more };
+  if (shown < items.length) growSoon();
   return items.slice(0, shown).map((item) => patchReuse(row(item)));
 }
 
-// Adds the next rows to each list on screen whose end comes near.
+// After the frame: rows that do not fill the main area yet get more.
+function growSoon() {
+  if (!growCheck && typeof requestAnimationFrame === 'function') growCheck = requestAnimationFrame(() => { growCheck = 0; growOnScroll(); });
+}
+
+// Adds the next rows to each list on screen whose end comes within a window's
+// height of the view; checks again after the frame until it is far enough.
 function growOnScroll() {
   const m = growMain();
-  if (!m || m.scrollTop + m.clientHeight < m.scrollHeight - 2 * m.clientHeight) return;
+  if (!m || m.scrollHeight - m.scrollTop - m.clientHeight > m.clientHeight) return;
   for (const list of Object.values(GROW_LISTS)) {
     if (list.shown >= list.items.length) continue;
     const box = m.querySelector(list.box);
     if (!box) continue;
-    const pieces = list.items.slice(list.shown, list.shown + GROW_MORE).map(list.row);
+    const pieces = list.items.slice(list.shown, list.shown + list.more).map(list.row);
     const before = box.children.length;
     box.insertAdjacentHTML('beforeend', pieces.join(''));
     patchAdopt(pieces, Array.prototype.slice.call(box.children, before));
     list.shown += pieces.length;
+    if (list.shown < list.items.length) growSoon();
   }
 }
 
