@@ -39,13 +39,14 @@
     await frame();
     return performance.now() - t0;
   }
-  // Opens an invoice of that status, adding one first when the book has none
-  // (so the actions also run on an empty book).
+  // Opens an invoice of that status among the rows on screen, adding one
+  // first when there is none (so the actions also run on an empty book, and
+  // on a list that draws only its first rows); its number sorts first.
   let extra = 0;
   function openRow(status) {
     if (!document.querySelector(`tr[data-edit]:has(.pill.${status})`)) {
       const inv = book(1)[0];
-      Object.assign(inv, { id: 'bench-extra-' + extra++, status, due: '2999-01-01' });
+      Object.assign(inv, { id: 'bench-extra-' + extra, number: `RE-${YEAR + 1}-${String(++extra).padStart(4, '0')}`, status, due: '2999-01-01' });
       if (status !== 'paid') delete inv.paidAt;
       S.invoices.push(inv);
       save();
@@ -73,6 +74,13 @@
     // Not a click: the longest frame while the main area is scrolled a
     // window's height a frame from the top to the list's end.
     'scroll (longest frame)': [() => el('[data-filter="alle"]').click(), null, longestScrollFrame],
+    // Neither: writing the whole state once, the part of "save draft" and
+    // "delete" that grows with the book.
+    'save state alone': [() => {}, null, async () => {
+      const t0 = performance.now();
+      save();
+      return performance.now() - t0;
+    }],
   };
 
   async function longestScrollFrame() {

@@ -2,11 +2,12 @@
 # The jobs view's filter clicks with today's page against a baseline commit's
 # page, in the program's engine (WebKitGTK on a private X display) and in
 # Chromium, for lists of 10, 1,000 and 5,000 jobs.
-#   bench/jobs/view.sh [BUILD] [BASELINE_REV] [REPS]   (defaults: build, HEAD, 15)
+#   bench/jobs/view.sh [BUILD] [BASELINE_REV] [REPS]   (defaults: build, the
+#   commit before the jobs view drew its cards as they are scrolled to, 15)
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
-baseline="${2:-HEAD}"
+baseline="${2:-343762c}"
 reps="${3:-15}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"; [ -n "${server:-}" ] && kill "$server" 2>/dev/null; true' EXIT

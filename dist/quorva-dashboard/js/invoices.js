@@ -214,12 +214,13 @@ function invoiceList() {
   // The rows in view, more while scrolled; the invoice in the
   // editor is drawn wherever it stands, so opening it from elsewhere shows it.
   // Rows are handed to the redraw as pieces, so unchanged ones stay on screen as they are.
-  const body = growRows('invoices', '.invtable > tbody', rows, (inv) => invRow(inv, sel), {
-    px: INV_ROW_PX, more: 30, same: invListFilter === FILTER, upTo: sel ? rows.findIndex((inv) => inv.id === sel) : -1,
-  }).join('');
+  const body = growRows('invoices', '.invtable', rows, (inv) => invRow(inv, sel), {
+    px: INV_ROW_PX, more: 30, wrap: ['<tbody>', '</tbody>'], same: invListFilter === FILTER,
+    upTo: sel ? rows.findIndex((inv) => inv.id === sel) : -1,
+  });
   invListFilter = FILTER;
   return '<div class="card"><table class="invtable"><thead><tr><th>Nr.</th><th>Kunde</th><th>Leistung</th><th>Datum</th>' +
-    '<th class="r">Betrag</th><th>Status</th></tr></thead><tbody>' + body + '</tbody></table></div>';
+    '<th class="r">Betrag</th><th>Status</th></tr></thead>' + body + '</table></div>';
 }
 
 function pageRechnungen() {

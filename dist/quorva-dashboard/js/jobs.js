@@ -399,7 +399,7 @@ function pageJobs() {
   const cards = growRows('jobs', '.grid.jobs', shown, (k) => jobCardOf(all[k], k),
     { px: JOB_CARD_PX, across, more: 2 * across, same: jobsListFilter === JFILTER });
   jobsListFilter = JFILTER;
-  const list = cards.length ? '<div class="grid jobs">' + cards.join('') + '</div>' : jobsEmpty();
+  const list = shown.length ? '<div class="grid jobs">' + cards + '</div>' : jobsEmpty();
   return head(esc(eyebrow), '.jobs', seg + post) + note + list;
 }
 

@@ -380,11 +380,11 @@ function patchAdopt(pieces, els) {
 
 /* Long lists in the main area (the invoice list, the job cards): a list draws
    the rows that fill the main area, and more while the main area is scrolled
-   towards its end. While the same list stays on screen a redraw
-   keeps it as long as it has grown, so an action never moves the user. Only
-   the drawing is cut: counts and figures are the views' own, over all data. */
+   towards its end. While the same list stays on screen a redraw keeps it as
+   long as it has grown, so an action never moves the user. Only the drawing
+   is cut: counts and figures are the views' own, over all data. */
 
-// List name -> { box (selector of the element holding the rows), items, row, shown, more }.
+// List name -> { box (selector of the element the rows go into), items, row, shown, more, wrap }.
 const GROW_LISTS = {};
 let growCheck = 0;
 
@@ -399,24 +399,42 @@ function growFirst(px, across) {
   return (Math.ceil(h / px) + 1) * across;
 }
 
-// The markup of the rows to draw now, each handed to the redraw as a piece.
-// `more`: items added at a time; `same`: the list on screen, if any, is this
-// one (same filter); `upTo`: an index that must be drawn (an invoice opened
-// from elsewhere).
-function growRows(name, box, items, row, { px, across = 1, more, same = true, upTo = -1 }) {
+// Markup of `items` from `from` on, the rows handed to the redraw as pieces;
+// with `wrap` (the tags of a section, e.g. a table body) in sections of
+// `more` rows each: the engine then lays out a section added at the end on
+// its own, not every row before it again.
+function growMarkup(list, from, to, hand) {
+  const out = [];
+  for (let at = from; at < to; at += list.wrap ? list.more : to - from) {
+    const rows = list.items.slice(at, Math.min(to, at + (list.wrap ? list.more : to - from))).map(list.row);
+    if (hand) rows.forEach(patchReuse);
+    out.push(list.wrap ? list.wrap[0] + rows.join('') + list.wrap[1] : rows.join(''));
+  }
+  return out.join('');
+}
+
+// The markup of the rows to draw now. `more`: items added at a time;
+// `same`: the list on screen, if any, is this one (same filter); `upTo`: an
+// index that must be drawn (an invoice opened from elsewhere).
+function growRows(name, box, items, row, { px, across = 1, more, wrap = null, same = true, upTo = -1 }) {
   const last = GROW_LISTS[name];
   const m = growMain();
   const onScreen = same && last && m && m.querySelector(box);
   let shown = Math.max(growFirst(px, across), onScreen ? last.shown : 0, upTo + 1);
+  // Sections of whole steps, so the ones drawn stay the ones a redraw draws.
+  if (wrap) shown = Math.ceil(shown / more) * more;
   shown = Math.min(shown, items.length);
-  GROW_LISTS[name] = { box, items, row, shown, more };
+  const list = { box, items, row, shown, more, wrap };
+  GROW_LISTS[name] = list;
   if (shown < items.length) growSoon();
-  return items.slice(0, shown).map((item) => patchReuse(row(item)));
+  return growMarkup(list, 0, shown, true);
 }
 
-// After the frame: rows that do not fill the main area yet get more.
+// After the next frame: rows that do not fill the main area yet get more,
+// one step a frame.
 function growSoon() {
-  if (!growCheck && typeof requestAnimationFrame === 'function') growCheck = requestAnimationFrame(() => { growCheck = 0; growOnScroll(); });
+  if (growCheck || typeof requestAnimationFrame !== 'function') return;
+  growCheck = requestAnimationFrame(() => setTimeout(() => { growCheck = 0; growOnScroll(); }, 0));
 }
 
 // Adds the next rows to each list on screen whose end comes within a window's
@@ -428,11 +446,12 @@ function growOnScroll() {
     if (list.shown >= list.items.length) continue;
     const box = m.querySelector(list.box);
     if (!box) continue;
-    const pieces = list.items.slice(list.shown, list.shown + list.more).map(list.row);
-    const before = box.children.length;
-    box.insertAdjacentHTML('beforeend', pieces.join(''));
-    patchAdopt(pieces, Array.prototype.slice.call(box.children, before));
-    list.shown += pieces.length;
+    const to = Math.min(list.items.length, list.shown + list.more);
+    const pieces = list.items.slice(list.shown, to).map(list.row);
+    box.insertAdjacentHTML('beforeend', growMarkup(list, list.shown, to, false));
+    const into = list.wrap ? box.lastElementChild : box;
+    patchAdopt(pieces, Array.prototype.slice.call(into.children, into.children.length - pieces.length));
+    list.shown = to;
     if (list.shown < list.items.length) growSoon();
   }
 }
