@@ -350,7 +350,7 @@ function jobCard(job, k) {
 }
 
 // A card's markup, kept per job while the list is the same.
-const JOB_CARD_PX = 200;
+const JOB_CARD_PX = 230;
 const jobCardMade = new WeakMap();
 let jobsListFilter = null;
 
