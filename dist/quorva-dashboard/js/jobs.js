@@ -349,7 +349,8 @@ function jobCard(job, k) {
     ic('share') + 'Teilen</button><a class="link" ' + ext(shareLink(job)) + '>Per WhatsApp</a></div></div>';
 }
 
-// A card's markup, kept per job while the list is the same.
+// A card's markup, kept per job while its place in the list and the
+// profile's name stay the same.
 const JOB_CARD_PX = 230;
 const jobCardMade = new WeakMap();
 let jobsListFilter = null;
