@@ -10,7 +10,7 @@
 // time: the median milliseconds of each action per book size and page.
 // --script: the page side (default actions.js beside this file; the jobs view's
 // is bench/jobs/view-actions.js, its sizes the number of jobs).
-// memory: total PSS and its private part (this process and the web view's processes) after K
+// memory: total PSS, its private part and its private dirty part (this process and the web view's processes) after K
 // actions on a book of N invoices, or at a fresh start holding FILE's state.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -101,12 +101,14 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Memory in KiB of `pid` and every process below it: PSS, and the private
-// part alone (what no other process shares; steadier on a machine where other
-// programs map the same libraries).
+// Memory in KiB of `pid` and every process below it: PSS, the private part
+// alone (what no other process shares; steadier on a machine where other
+// programs map the same libraries), and the private dirty part (what the
+// processes wrote: no library page another program happens to use or not).
 struct TreeMemory {
   long pss = 0;
   long priv = 0;
+  long dirty = 0;
 };
 
 TreeMemory tree_memory_kib(pid_t root) {
@@ -132,7 +134,10 @@ TreeMemory tree_memory_kib(pid_t root) {
       for (std::string line; std::getline(rollup, line);)
         if (line.rfind("Pss:", 0) == 0) total.pss += std::stol(line.substr(4));
         else if (line.rfind("Private_Clean:", 0) == 0) total.priv += std::stol(line.substr(14));
-        else if (line.rfind("Private_Dirty:", 0) == 0) total.priv += std::stol(line.substr(14));
+        else if (line.rfind("Private_Dirty:", 0) == 0) {
+          total.priv += std::stol(line.substr(14));
+          total.dirty += std::stol(line.substr(14));
+        }
       break;
     }
   }
@@ -197,7 +202,7 @@ int memory_mode(const std::string& url, int invoices, int actions, int settle_s,
   // on its own timers once the page is idle), then read the memory.
   run(page.view, "await new Promise(r => setTimeout(r, " + std::to_string(settle_s * 1000) + ")); return true;");
   const TreeMemory mem = tree_memory_kib(getpid());
-  std::printf("%ld %ld\n", mem.pss, mem.priv);
+  std::printf("%ld %ld %ld\n", mem.pss, mem.priv, mem.dirty);
   return 0;
 }
 
