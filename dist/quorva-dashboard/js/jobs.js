@@ -372,9 +372,19 @@ function jobsEmpty() {
     '<b>' + line + '</b><div>Jeder Termin im Jobs-Kalender erscheint hier automatisch – bei allen, die das Dashboard haben.</div></div>';
 }
 
+// Whether a job is taken, kept per job: a redraw asks it of every job.
+const jobTakenKept = new WeakMap();
+function jobTaken(job) {
+  if (!job || typeof job !== 'object') return jTaken(job);
+  let taken = jobTakenKept.get(job);
+  if (taken === undefined) jobTakenKept.set(job, (taken = jTaken(job)));
+  return taken;
+}
+
 function pageJobs() {
   const all = Array.isArray(JOBS) ? JOBS : [];
-  const open = all.filter((j) => !jTaken(j)).length;
+  const taken = all.map(jobTaken);
+  const open = taken.filter((t) => !t).length;
   const eyebrow = 'Aktuell ausgeschrieben · ' + open + ' offen' + (JOBS_AT ? ' · aktualisiert ' + hhmm(JOBS_AT) : '');
   const seg = '<div class="seg">' + JOB_FILTERS.map(([key, label]) =>
     '<button type="button" data-jfilter="' + key + '"' + (JFILTER === key ? ' class="on"' : '') + '>' + label + '</button>').join('') +
@@ -390,8 +400,8 @@ function pageJobs() {
     '<a class="link" href="' + esc(JOBS_WEBCAL) + '">In Kalender abonnieren</a></div>';
 
   const shown = [];
-  all.forEach((job, k) => {
-    if (JFILTER === 'alle' || (JFILTER === 'besetzt') === jTaken(job)) shown.push(k);
+  taken.forEach((t, k) => {
+    if (JFILTER === 'alle' || (JFILTER === 'besetzt') === t) shown.push(k);
   });
   // The cards in view, more while scrolled (a card is about JOB_CARD_PX
   // high, and the grid puts one beside the other every 344 px).

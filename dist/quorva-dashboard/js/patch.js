@@ -396,7 +396,7 @@ function growMain() { return document.getElementById('main'); }
 function growFirst(px, across) {
   const m = growMain();
   const h = (m && m.clientHeight) || (typeof innerHeight === 'number' && innerHeight) || 900;
-  return (Math.ceil(h / px) + 1) * across;
+  return Math.ceil(h / px) * across;
 }
 
 // Markup of `items` from `from` on, the rows handed to the redraw as pieces;
