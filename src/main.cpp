@@ -1,5 +1,6 @@
 // Quorva Dashboard: the desktop shell around the dashboard page, with the
 // link opener, the application's command dispatcher and window `main`.
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstring>
@@ -54,6 +55,10 @@ quorva::app::AppContext build_context_on_thread() {
 }  // namespace
 
 int main() {
+  // glibc gives each new thread that allocates a heap of its own, up to eight
+  // per core; the runtime's threads mostly wait, and their heaps were a
+  // megabyte of the process's own memory at start-up. Two heaps serve them.
+  mallopt(M_ARENA_MAX, 2);
   // Command-line arguments are accepted and ignored.
   auto builder = quorva::shell::Builder::with_defaults();
   builder.plugin(quorva::shell::opener_plugin(quorva::shell::default_url_launcher()))

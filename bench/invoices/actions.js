@@ -39,13 +39,14 @@
     await frame();
     return performance.now() - t0;
   }
-  // Opens an invoice of that status, adding one first when the book has none
-  // (so the actions also run on an empty book).
+  // Opens an invoice of that status among the rows on screen, adding one
+  // first when there is none (so the actions also run on an empty book, and
+  // on a list that draws only its first rows); its number sorts first.
   let extra = 0;
   function openRow(status) {
     if (!document.querySelector(`tr[data-edit]:has(.pill.${status})`)) {
       const inv = book(1)[0];
-      Object.assign(inv, { id: 'bench-extra-' + extra++, status, due: '2999-01-01' });
+      Object.assign(inv, { id: 'bench-extra-' + extra, number: `RE-${YEAR + 1}-${String(++extra).padStart(4, '0')}`, status, due: '2999-01-01' });
       if (status !== 'paid') delete inv.paidAt;
       S.invoices.push(inv);
       save();
@@ -70,16 +71,45 @@
     'filter to paid': [() => el('[data-filter="alle"]').click(), () => el('[data-filter="bezahlt"]').click()],
     'filter to all': [() => el('[data-filter="bezahlt"]').click(), () => el('[data-filter="alle"]').click()],
     'open invoice': [() => {}, () => el('tr[data-edit]:nth-child(7)').click()],
+    // Not a click: the longest frame while the main area is scrolled a
+    // window's height a frame from the top to the list's end.
+    'scroll (longest frame)': [() => el('[data-filter="alle"]').click(), null, longestScrollFrame],
+    // Neither: writing the whole state once, the part of "save draft" and
+    // "delete" that grows with the book.
+    'save state alone': [() => {}, null, async () => {
+      const t0 = performance.now();
+      save();
+      return performance.now() - t0;
+    }],
   };
+
+  async function longestScrollFrame() {
+    const m = el('#main');
+    const rows = () => document.querySelectorAll('tr[data-edit]').length;
+    m.scrollTop = 0;
+    await frame();
+    let worst = 0, last = performance.now(), still = 0;
+    while (still < 2) {
+      const drawn = rows();
+      m.scrollTop += m.clientHeight;
+      await new Promise((r) => requestAnimationFrame(r));
+      const now = performance.now();
+      worst = Math.max(worst, now - last);
+      last = now;
+      // At the end once a frame more added no rows.
+      still = m.scrollTop + m.clientHeight >= m.scrollHeight - 1 && rows() === drawn ? still + 1 : 0;
+    }
+    return worst;
+  }
 
   window.__invoiceBench = {
     book,
     names: Object.keys(ACTIONS),
     async run(name) {
-      const [setup, act] = ACTIONS[name];
+      const [setup, act, probe] = ACTIONS[name];
       setup();
       await frame();
-      return timed(act);
+      return probe ? probe() : timed(act);
     },
     // A mix of everyday actions that keeps the book's size about even.
     async churn(count) {

@@ -2,13 +2,15 @@
 // acceleration off as in the program), for one or more builds of the page
 // served over HTTP (bench/invoices/run.sh serves today's and a baseline).
 //
-//   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7]
+//   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7] [--script FILE]
 //   invoice_actions_bench memory URL --invoices N --actions K --state-out FILE
 //   invoice_actions_bench memory URL --state-in FILE
 //   (memory: --settle SECONDS of idle before reading, default 5)
 //
 // time: the median milliseconds of each action per book size and page.
-// memory: total PSS and its private part (this process and the web view's processes) after K
+// --script: the page side (default actions.js beside this file; the jobs view's
+// is bench/jobs/view-actions.js, its sizes the number of jobs).
+// memory: total PSS, its private part and its private dirty part (this process and the web view's processes) after K
 // actions on a book of N invoices, or at a fresh start holding FILE's state.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -99,12 +101,14 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Memory in KiB of `pid` and every process below it: PSS, and the private
-// part alone (what no other process shares; steadier on a machine where other
-// programs map the same libraries).
+// Memory in KiB of `pid` and every process below it: PSS, the private part
+// alone (what no other process shares; steadier on a machine where other
+// programs map the same libraries), and the private dirty part (what the
+// processes wrote: no library page another program happens to use or not).
 struct TreeMemory {
   long pss = 0;
   long priv = 0;
+  long dirty = 0;
 };
 
 TreeMemory tree_memory_kib(pid_t root) {
@@ -130,7 +134,10 @@ TreeMemory tree_memory_kib(pid_t root) {
       for (std::string line; std::getline(rollup, line);)
         if (line.rfind("Pss:", 0) == 0) total.pss += std::stol(line.substr(4));
         else if (line.rfind("Private_Clean:", 0) == 0) total.priv += std::stol(line.substr(14));
-        else if (line.rfind("Private_Dirty:", 0) == 0) total.priv += std::stol(line.substr(14));
+        else if (line.rfind("Private_Dirty:", 0) == 0) {
+          total.priv += std::stol(line.substr(14));
+          total.dirty += std::stol(line.substr(14));
+        }
       break;
     }
   }
@@ -195,7 +202,7 @@ int memory_mode(const std::string& url, int invoices, int actions, int settle_s,
   // on its own timers once the page is idle), then read the memory.
   run(page.view, "await new Promise(r => setTimeout(r, " + std::to_string(settle_s * 1000) + ")); return true;");
   const TreeMemory mem = tree_memory_kib(getpid());
-  std::printf("%ld %ld\n", mem.pss, mem.priv);
+  std::printf("%ld %ld %ld\n", mem.pss, mem.priv, mem.dirty);
   return 0;
 }
 
@@ -208,7 +215,7 @@ int main(int argc, char** argv) try {
   }
   gtk_init(nullptr, nullptr);
   const fs::path here = fs::path(__FILE__).parent_path();
-  const std::string actions_js = read_file(here / "actions.js");
+  fs::path script = here / "actions.js";
   const std::string mode = argv[1];
   std::vector<std::pair<std::string, std::string>> pages;
   std::vector<int> sizes = {10, 2000, 5000};
@@ -224,9 +231,12 @@ int main(int argc, char** argv) try {
     else if (arg == "--actions") actions = std::stoi(next());
     else if (arg == "--state-in") state_in = next();
     else if (arg == "--state-out") state_out = next();
+    else if (arg == "--script") script = next();
     else if (const auto eq = arg.find('='); eq != std::string::npos) pages.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
     else url = arg;
   }
+  const std::string actions_js = read_file(script);
+  if (actions_js.empty()) throw std::runtime_error("no page script at " + script.string());
   if (mode == "time") return time_mode(pages, sizes, reps, actions_js);
   if (mode == "memory") return memory_mode(url, invoices, actions, settle_s, state_in, state_out, actions_js);
   std::cerr << "unknown mode " << mode << "\n";

@@ -28,13 +28,13 @@ echo "baseline: $baseline"
 
 echo
 echo "memory (KiB of the engine's processes): after 500 actions on 500 invoices / fresh start with the same invoices"
-echo "(PSS shares libraries with every other process that maps them; the private part is steadier on a busy machine)"
+echo "(PSS shares libraries with every other process that maps them; the private part counts library pages no other process touches, so it too moves with what else runs; the private dirty part does not)"
 for name in today baseline; do
   origin=$today_origin; [ "$name" = baseline ] && origin=$baseline_origin
   after=$("$isolated" "$bench" memory "$origin$page" --invoices 500 --actions 500 --state-out "$work/$name.json" 2>/dev/null)
   fresh=$("$isolated" "$bench" memory "$origin$page" --state-in "$work/$name.json" 2>/dev/null)
   awk -v n="$name" -v a="$after" -v f="$fresh" 'BEGIN {
     split(a, x, " "); split(f, y, " ")
-    printf "%-9s PSS %8d / %8d (%+.1f %%)   private %8d / %8d (%+.1f %%)\n", n, x[1], y[1], (x[1] - y[1]) * 100 / y[1], x[2], y[2], (x[2] - y[2]) * 100 / y[2]
+    printf "%-9s PSS %8d / %8d (%+.1f %%)   private %8d / %8d (%+.1f %%)   private dirty %8d / %8d (%+.1f %%)\n", n, x[1], y[1], (x[1] - y[1]) * 100 / y[1], x[2], y[2], (x[2] - y[2]) * 100 / y[2], x[3], y[3], (x[3] - y[3]) * 100 / y[3]
   }'
 done

@@ -123,3 +123,68 @@ test('typing keeps focus and caret; item fields rewrite their line and the total
   assert.equal(await page.inputValue('#editor [data-f="number"]'), 'RE-2025-0002');
   await close();
 });
+
+/* A book of a real business's size: the list draws the rows in view and more
+   while scrolled; every invoice stays reachable and the export holds them all. */
+
+const BOOK = 900;
+function book() {
+  const invoices = Array.from({ length: BOOK }, (_, i) => ({
+    id: 'b' + i, number: 'RE-2025-' + String(i + 1).padStart(4, '0'), customer: 'Kunde ' + i, email: '',
+    date: '2025-05-01', due: '2025-07-01', category: 'Models', items: [{ desc: 'Tag', qty: 1, price: 100 }],
+    status: i % 2 ? 'paid' : 'open', note: '', ...(i % 2 ? { paidAt: '2025-05-02' } : {}),
+  }));
+  invoices[2].customer = 'Zacharias Ende';
+  return { invoices };
+}
+const drawnRows = (page) => page.locator('.invtable tr[data-edit]').count();
+
+test('an invoice far down the list, opened from a search hit, is drawn and marked beside its editor', async () => {
+  const { page, close } = await openInvoices(book());
+  assert.ok(await drawnRows(page) < BOOK / 2);
+  assert.equal(await page.locator('[data-edit="b2"]').count(), 0);
+
+  await page.fill('#q', 'zacharias');
+  await page.click('.card [data-edit="b2"]');
+  await page.locator('.invtable tr.sel[data-edit="b2"]').waitFor();
+  assert.equal(await page.inputValue('#q'), '');
+  assert.match(await page.textContent('#editor .ch'), /Rechnung RE-2025-0003/);
+  // The figures still cover the whole book: 450 open invoices of 119 € each.
+  assert.match(await page.textContent('.invkpis'), /53\.550,00/);
+  await close();
+});
+
+test('scrolling to the end reaches the last invoice, and a redraw keeps what was scrolled to', async () => {
+  const { page, close } = await openInvoices(book());
+  for (let n = await drawnRows(page); n < BOOK; n = await drawnRows(page)) {
+    await page.evaluate(() => { const m = document.getElementById('main'); m.scrollTop = m.scrollHeight; });
+    await page.waitForFunction((k) => document.querySelectorAll('.invtable tr[data-edit]').length > k, n);
+  }
+  const last = page.locator('.invtable tr[data-edit]').last();
+  assert.equal(await last.getAttribute('data-edit'), 'b0');
+
+  // Opening the last row redraws the view: the list and the place stay.
+  const top = await page.evaluate(() => document.getElementById('main').scrollTop);
+  await last.dispatchEvent('click');
+  await page.locator('.invtable tr.sel[data-edit="b0"]').waitFor();
+  assert.equal(await drawnRows(page), BOOK);
+  assert.equal(await page.evaluate(() => document.getElementById('main').scrollTop), top);
+
+  // Another filter starts again from the first rows.
+  await page.click('[data-filter="bezahlt"]');
+  assert.ok(await drawnRows(page) < BOOK / 2);
+  await close();
+});
+
+test('the CSV export holds every invoice while only some rows are drawn', async () => {
+  const { page, close } = await openInvoices(book());
+  assert.ok(await drawnRows(page) < BOOK / 2);
+  await page.evaluate(() => document.getElementById('main')
+    .insertAdjacentHTML('beforeend', '<button id="csv" data-act="exportCSV">CSV</button>'));
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#csv')]);
+  const lines = fs.readFileSync(await download.path(), 'utf8').split('\n');
+  assert.equal(lines.length, BOOK + 1);
+  assert.deepEqual(new Set(lines.slice(1).map((l) => l.split(';')[0])),
+    new Set(book().invoices.map((inv) => '"' + inv.number + '"')));
+  await close();
+});

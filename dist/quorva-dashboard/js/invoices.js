@@ -178,6 +178,10 @@ function invEmptyCard(title, text) {
     '<b>' + title + '</b>' + text + '</div></div>';
 }
 
+// About the height of a list row; the filter the list was last drawn with.
+const INV_ROW_PX = 34;
+let invListFilter = null;
+
 function invoiceList() {
   const want = (INV_FILTERS.find((f) => f[0] === FILTER) || INV_FILTERS[0])[2];
   const rows = invoicesByNumber().filter((inv) => !want || stat(inv)[0] === want);
@@ -185,10 +189,16 @@ function invoiceList() {
     return invEmptyCard('Noch keine Rechnungen', 'Rechts die erste ausfüllen.');
   }
   const sel = EDIT ? EDIT.id : null;
+  // The rows in view, more while scrolled; the invoice in the
+  // editor is drawn wherever it stands, so opening it from elsewhere shows it.
   // Rows are handed to the redraw as pieces, so unchanged ones stay on screen as they are.
-  const body = rows.map((inv) => patchReuse(invRow(inv, sel))).join('');
+  const body = growRows('invoices', '.invtable', rows, (inv) => invRow(inv, sel), {
+    px: INV_ROW_PX, more: 30, wrap: ['<tbody>', '</tbody>'], same: invListFilter === FILTER,
+    upTo: sel ? rows.findIndex((inv) => inv.id === sel) : -1,
+  });
+  invListFilter = FILTER;
   return '<div class="card"><table class="invtable"><thead><tr><th>Nr.</th><th>Kunde</th><th>Leistung</th><th>Datum</th>' +
-    '<th class="r">Betrag</th><th>Status</th></tr></thead><tbody>' + body + '</tbody></table></div>';
+    '<th class="r">Betrag</th><th>Status</th></tr></thead>' + body + '</table></div>';
 }
 
 function pageRechnungen() {

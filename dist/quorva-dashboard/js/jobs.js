@@ -268,11 +268,24 @@ function jobStart(job) {
   return new Date(job.start);
 }
 
+// The date formats of this view, made once: making one costs far more than using it.
+const JOB_FMT = {};
+function jfmt(date, name) {
+  if (!JOB_FMT[name]) JOB_FMT[name] = new Intl.DateTimeFormat('de-DE', JOB_FMT_OPTS[name]);
+  return JOB_FMT[name].format(date);
+}
+const JOB_DAY = { weekday: 'long', day: 'numeric', month: 'long' };
+const JOB_HM = { hour: '2-digit', minute: '2-digit' };
+const JOB_FMT_OPTS = {
+  day: JOB_DAY, dayYear: { ...JOB_DAY, year: 'numeric' },
+  dayTime: { ...JOB_DAY, ...JOB_HM }, dayYearTime: { ...JOB_DAY, year: 'numeric', ...JOB_HM },
+  hm: JOB_HM, month: { month: 'short' }, weekday: { weekday: 'long' }, weekdayTime: { weekday: 'long', ...JOB_HM },
+};
+
 function jobWhen(job, withYear) {
-  const opts = { weekday: 'long', day: 'numeric', month: 'long' };
-  if (withYear) opts.year = 'numeric';
-  if (job.allDay) return dfmt(jobStart(job), opts);
-  return dfmt(jobStart(job), { ...opts, hour: '2-digit', minute: '2-digit' }) + ' Uhr';
+  const name = withYear ? 'dayYear' : 'day';
+  if (job.allDay) return jfmt(jobStart(job), name);
+  return jfmt(jobStart(job), name + 'Time') + ' Uhr';
 }
 
 function applyText(job) {
@@ -302,16 +315,16 @@ function shareLink(job) {
 /* The jobs view */
 
 function hhmm(date) {
-  return dfmt(new Date(date), { hour: '2-digit', minute: '2-digit' });
+  return jfmt(new Date(date), 'hm');
 }
 
 function jobCard(job, k) {
   const start = jobStart(job);
   const taken = jTaken(job);
-  const month = dfmt(start, { month: 'short' }).replace('.', '').toUpperCase();
+  const month = jfmt(start, 'month').replace('.', '').toUpperCase();
   const when = job.allDay
-    ? dfmt(start, { weekday: 'long' }) + ' · ganztägig'
-    : dfmt(start, { weekday: 'long', hour: '2-digit', minute: '2-digit' }) + ' – ' + hhmm(job.end) + ' Uhr';
+    ? jfmt(start, 'weekday') + ' · ganztägig'
+    : jfmt(start, 'weekdayTime') + ' – ' + hhmm(job.end) + ' Uhr';
   const role = jField(job, 'Gesucht');
   const fee = jField(job, 'Gage');
   const details = jDetails(job);
@@ -334,6 +347,21 @@ function jobCard(job, k) {
     ic('share') + 'Teilen</button><a class="link" ' + ext(shareLink(job)) + '>Per WhatsApp</a></div></div>';
 }
 
+// A card's markup, kept per job while its place in the list and the
+// profile's name stay the same.
+const JOB_CARD_PX = 230;
+const jobCardMade = new WeakMap();
+let jobsListFilter = null;
+
+function jobCardOf(job, k) {
+  const made = jobCardMade.get(job);
+  const name = S.profile && S.profile.name; // the apply message is signed with it
+  if (made && made.k === k && made.name === name) return made.html;
+  const html = jobCard(job, k);
+  if (job && typeof job === 'object') jobCardMade.set(job, { k, name, html });
+  return html;
+}
+
 function jobsEmpty() {
   let line = 'Gerade keine offenen Jobs.';
   if (JOBS_STATE === 'loading' && !Array.isArray(JOBS)) line = 'Lade Jobs …';
@@ -342,9 +370,19 @@ function jobsEmpty() {
     '<b>' + line + '</b><div>Jeder Termin im Jobs-Kalender erscheint hier automatisch – bei allen, die das Dashboard haben.</div></div>';
 }
 
+// Whether a job is taken, kept per job: a redraw asks it of every job.
+const jobTakenKept = new WeakMap();
+function jobTaken(job) {
+  if (!job || typeof job !== 'object') return jTaken(job);
+  let taken = jobTakenKept.get(job);
+  if (taken === undefined) jobTakenKept.set(job, (taken = jTaken(job)));
+  return taken;
+}
+
 function pageJobs() {
   const all = Array.isArray(JOBS) ? JOBS : [];
-  const open = all.filter((j) => !jTaken(j)).length;
+  const taken = all.map(jobTaken);
+  const open = taken.filter((t) => !t).length;
   const eyebrow = 'Aktuell ausgeschrieben · ' + open + ' offen' + (JOBS_AT ? ' · aktualisiert ' + hhmm(JOBS_AT) : '');
   const seg = '<div class="seg">' + JOB_FILTERS.map(([key, label]) =>
     '<button type="button" data-jfilter="' + key + '"' + (JFILTER === key ? ' class="on"' : '') + '>' + label + '</button>').join('') +
@@ -359,12 +397,18 @@ function pageJobs() {
     '<span>Fester Jobs-Kalender von Velmora' + state + '</span><span class="sp"></span>' +
     '<a class="link" href="' + esc(JOBS_WEBCAL) + '">In Kalender abonnieren</a></div>';
 
-  const cards = [];
-  all.forEach((job, k) => {
-    const taken = jTaken(job);
-    if (JFILTER === 'alle' || (JFILTER === 'besetzt') === taken) cards.push(jobCard(job, k));
+  const shown = [];
+  taken.forEach((t, k) => {
+    if (JFILTER === 'alle' || (JFILTER === 'besetzt') === t) shown.push(k);
   });
-  const list = cards.length ? '<div class="grid jobs">' + cards.join('') + '</div>' : jobsEmpty();
+  // The cards in view, more while scrolled (a card is about JOB_CARD_PX
+  // high, and the grid puts one beside the other every 344 px).
+  const m = document.getElementById('main');
+  const across = Math.max(1, Math.floor(((m && m.clientWidth) || 1024) / 344));
+  const cards = growRows('jobs', '.grid.jobs', shown, (k) => jobCardOf(all[k], k),
+    { px: JOB_CARD_PX, across, more: 2 * across, same: jobsListFilter === JFILTER });
+  jobsListFilter = JFILTER;
+  const list = shown.length ? '<div class="grid jobs">' + cards + '</div>' : jobsEmpty();
   return head(esc(eyebrow), '.jobs', seg + post) + note + list;
 }
 

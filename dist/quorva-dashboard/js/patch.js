@@ -365,3 +365,95 @@ function patchPlain(target, html) {
   new Patch([]).children(target, tpl.content);
   patchLive = new Map();
 }
+
+// Takes elements that other code put on screen from pieces (rows added while
+// a list grows) as those pieces' elements, so the next redraw keeps them.
+function patchAdopt(pieces, els) {
+  pieces.forEach((piece, i) => {
+    const el = els[i];
+    if (!el) return;
+    patchLive.set(piece, el);
+    patchPieceOf.set(el, piece);
+    if (!PATCH_FIELDS.has(el.nodeName) && !el.querySelector(PATCH_FIELD_SELECTOR)) patchNoFields.add(el);
+  });
+}
+
+/* Long lists in the main area (the invoice list, the job cards): a list draws
+   the rows that fill the main area, and more while the main area is scrolled
+   towards its end. While the same list stays on screen a redraw keeps it as
+   long as it has grown, so an action never moves the user. Only the drawing
+   is cut: counts and figures are the views' own, over all data. */
+
+// List name -> { box (selector of the element the rows go into), items, row, shown, more, wrap }.
+const GROW_LISTS = {};
+let growCheck = 0;
+
+function growMain() { return document.getElementById('main'); }
+
+// Items that fill the main area: `px` is about the height of a row of
+// `across` items side by side (less is drawn if rows are higher, and the
+// check after the redraw adds what is missing).
+function growFirst(px, across) {
+  const m = growMain();
+  const h = (m && m.clientHeight) || (typeof innerHeight === 'number' && innerHeight) || 900;
+  return Math.ceil(h / px) * across;
+}
+
+// Markup of `items` from `from` on, the rows handed to the redraw as pieces;
+// with `wrap` (the tags of a section, e.g. a table body) in sections of
+// `more` rows each: the engine then lays out a section added at the end on
+// its own, not every row before it again.
+function growMarkup(list, from, to, hand) {
+  const out = [];
+  for (let at = from; at < to; at += list.wrap ? list.more : to - from) {
+    const rows = list.items.slice(at, Math.min(to, at + (list.wrap ? list.more : to - from))).map(list.row);
+    if (hand) rows.forEach(patchReuse);
+    out.push(list.wrap ? list.wrap[0] + rows.join('') + list.wrap[1] : rows.join(''));
+  }
+  return out.join('');
+}
+
+// The markup of the rows to draw now. `more`: items added at a time;
+// `same`: the list on screen, if any, is this one (same filter); `upTo`: an
+// index that must be drawn (an invoice opened from elsewhere).
+function growRows(name, box, items, row, { px, across = 1, more, wrap = null, same = true, upTo = -1 }) {
+  const last = GROW_LISTS[name];
+  const m = growMain();
+  const onScreen = same && last && m && m.querySelector(box);
+  let shown = Math.max(growFirst(px, across), onScreen ? last.shown : 0, upTo + 1);
+  // Sections of whole steps, so the ones drawn stay the ones a redraw draws.
+  if (wrap) shown = Math.ceil(shown / more) * more;
+  shown = Math.min(shown, items.length);
+  const list = { box, items, row, shown, more, wrap };
+  GROW_LISTS[name] = list;
+  if (shown < items.length) growSoon();
+  return growMarkup(list, 0, shown, true);
+}
+
+// After the next frame: rows that do not fill the main area yet get more,
+// one step a frame.
+function growSoon() {
+  if (growCheck || typeof requestAnimationFrame !== 'function') return;
+  growCheck = requestAnimationFrame(() => setTimeout(() => { growCheck = 0; growOnScroll(); }, 0));
+}
+
+// Adds the next rows to each list on screen whose end comes within a window's
+// height of the view; checks again after the frame until it is far enough.
+function growOnScroll() {
+  const m = growMain();
+  if (!m || m.scrollHeight - m.scrollTop - m.clientHeight > m.clientHeight) return;
+  for (const list of Object.values(GROW_LISTS)) {
+    if (list.shown >= list.items.length) continue;
+    const box = m.querySelector(list.box);
+    if (!box) continue;
+    const to = Math.min(list.items.length, list.shown + list.more);
+    const pieces = list.items.slice(list.shown, to).map(list.row);
+    box.insertAdjacentHTML('beforeend', growMarkup(list, list.shown, to, false));
+    const into = list.wrap ? box.lastElementChild : box;
+    patchAdopt(pieces, Array.prototype.slice.call(into.children, into.children.length - pieces.length));
+    list.shown = to;
+    if (list.shown < list.items.length) growSoon();
+  }
+}
+
+if (growMain()) growMain().addEventListener('scroll', growOnScroll, { passive: true });

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The jobs view's filter clicks with today's page against a baseline commit's
+# page, in the program's engine (WebKitGTK on a private X display) and in
+# Chromium, for lists of 10, 1,000 and 5,000 jobs.
+#   bench/jobs/view.sh [BUILD] [BASELINE_REV] [REPS]   (defaults: build, the
+#   commit before the jobs view drew its cards as they are scrolled to, 15)
+set -euo pipefail
+repo="$(cd "$(dirname "$0")/../.." && pwd)"
+build="$(cd "${1:-$repo/build}" && pwd)"
+baseline="${2:-343762c}"
+reps="${3:-15}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"; [ -n "${server:-}" ] && kill "$server" 2>/dev/null; true' EXIT
+
+mkdir -p "$work/baseline"
+git -C "$repo" archive "$baseline" dist | tar -x -C "$work/baseline"
+coproc SERVE { NODE_PATH="$repo/node_modules" node "$repo/bench/invoices/serve.js" "$repo/dist" "$work/baseline/dist"; }
+server=$SERVE_PID
+read -r today_origin baseline_origin <&"${SERVE[0]}"
+page=/quorva-dashboard/index.html
+
+echo "baseline: $baseline"
+echo "WebKitGTK: median ms per click (reps $reps); in brackets: times the smallest list"
+"$repo/tests/window/run-isolated.sh" "$build/bench/invoices/invoice_actions_bench" time --script "$repo/bench/jobs/view-actions.js" \
+  --sizes 10,1000,5000 --reps "$reps" "today=$today_origin$page" "baseline=$baseline_origin$page" 2>/dev/null | tail -n +2
+echo
+NODE_PATH="$repo/node_modules" node "$repo/bench/jobs/view.js" "today=$today_origin$page" "baseline=$baseline_origin$page" --reps "$reps"
