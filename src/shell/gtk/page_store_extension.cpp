@@ -103,6 +103,18 @@ bool append_ascii_json(std::string_view utf8, std::string& out) {
   return true;
 }
 
+// The length of append_ascii_json's text for valid UTF-8: a character of two
+// or three bytes takes one escape, one of four a pair. One cheap pass, so the
+// file's room is known before the copy is made.
+std::size_t ascii_json_size(std::string_view utf8) {
+  std::size_t n = 0;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    n += b < 0x80 ? 1 : b >= 0xf0 ? 12 : b >= 0xc0 ? 6 : 0;
+  }
+  return n;
+}
+
 // A string's text as UTF-8.
 struct Utf8 {
   GBytes* bytes;
@@ -120,13 +132,13 @@ struct Utf8 {
 };
 
 // One replacement of a file: the text in pieces and the fresh file beside the
-// old one that takes it. Allocated once and never moved, as the pieces may
-// point into its own copies.
+// old one that takes it. Allocated once and never moved, as the pieces point
+// into its texts.
 struct Replacement {
   std::string path;
-  std::vector<Utf8> texts;          // the page's texts
-  std::vector<std::string> copies;  // escaped copies of some of them
+  std::vector<Utf8> texts;  // the page's texts
   std::vector<std::string_view> pieces;
+  bool ascii = false;       // written as ASCII JSON (see append_ascii_json)
   std::string temp;
   int fd = -1;
   bool reserved = false;  // the file's room on disk is taken
@@ -148,7 +160,8 @@ std::string open_temp(Replacement& r) {
   r.fd = g_mkstemp_full(r.temp.data(), O_WRONLY | O_CLOEXEC, 0600);
   if (r.fd < 0) return failure("cannot create a file in " + config->folder, errno);
   off_t size = 0;
-  for (const std::string_view piece : r.pieces) size += static_cast<off_t>(piece.size());
+  for (const std::string_view piece : r.pieces)
+    size += static_cast<off_t>(r.ascii ? ascii_json_size(piece) : piece.size());
   if (size == 0 || fallocate(r.fd, 0, 0, size) == 0) {
     r.reserved = true;
   } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
@@ -164,7 +177,16 @@ std::string open_temp(Replacement& r) {
 // why it failed, if it did (the old file is then untouched).
 std::string finish(Replacement& r) {
   int error = 0;
-  for (const std::string_view piece : r.pieces) {
+  std::string escaped;
+  for (std::string_view piece : r.pieces) {
+    if (r.ascii && ascii_json_size(piece) != piece.size()) {
+      escaped.clear();
+      if (!append_ascii_json(piece, escaped)) {
+        error = EILSEQ;  // not valid UTF-8
+        break;
+      }
+      piece = escaped;
+    }
     if (!write_all(r.fd, piece.data(), piece.size())) {
       error = errno ? errno : EIO;
       break;
@@ -286,15 +308,8 @@ JSCValue* store_write(GPtrArray* args, gpointer) {
   auto text = text_argument(args);
   if (!text) return thrown("write needs a text or a list of texts");
   auto r = std::make_unique<Replacement>(state_path(), std::move(*text));
-  // Pieces without characters beyond ASCII (most of them) are written as they are.
-  r->copies.reserve(r->pieces.size());
-  for (std::string_view& piece : r->pieces) {
-    if (std::all_of(piece.begin(), piece.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) continue;
-    std::string& ascii = r->copies.emplace_back();
-    ascii.reserve(piece.size() + piece.size() / 8);
-    if (!append_ascii_json(piece, ascii)) return thrown("write got a text that is not valid UTF-8");
-    piece = ascii;
-  }
+  // Escaped while the text is written, off the page's thread.
+  r->ascii = true;
   if (auto error = replace_file(std::move(r), false); !error.empty()) return thrown(error);
   return jsc_value_new_boolean(jsc_context_get_current(), TRUE);
 }
