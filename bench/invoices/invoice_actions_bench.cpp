@@ -28,20 +28,15 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/gtk/test_access.hpp"
+#include "support/read_file.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using quorva::shell::gtk::evaluate;
+using quorva::testing::read_file;
 using quorva::shell::gtk::spin_until;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 json run(WebKitWebView* view, const std::string& body) {
   auto result = evaluate(view, body, std::chrono::minutes(10));

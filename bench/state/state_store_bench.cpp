@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "shell/gtk/test_access.hpp"
+#include "support/read_file.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -36,13 +37,6 @@ namespace fs = std::filesystem;
 namespace gtkshell = quorva::shell::gtk;
 
 namespace {
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 json run(const RunningApp& app, const std::string& body) {
   auto r = gtkshell::evaluate(app.view, body, std::chrono::minutes(5));
@@ -119,7 +113,7 @@ Row measure(const RunningApp& app, const std::string& book_js, const std::string
   // Start-ups, taking turns: the state in the host's file, then the same
   // state only in local storage (as an earlier version kept it).
   run(app, "__quorvaStore.read(); return true;");  // waits for the last write to be in place
-  const std::string file_text = read_text(state_file(app));
+  const std::string file_text = read_file(state_file(app));
   std::vector<double> from_file, from_local;
   for (int i = 0; i < starts; ++i) {
     from_file.push_back(restart(app));
@@ -154,7 +148,7 @@ int main(int argc, char** argv) try {
   }
   gtk_init(nullptr, nullptr);
   const char* source = std::getenv("QUORVA_SOURCE_DIR");
-  const std::string book_js = read_text(fs::path(source ? source : QUORVA_SOURCE_DIR_DEFAULT) / "tests/support/state-book.js") + "\n";
+  const std::string book_js = read_file(fs::path(source ? source : QUORVA_SOURCE_DIR_DEFAULT) / "tests/support/state-book.js") + "\n";
 
   RunningApp app = start_app();
   // Marks the first frame after the page's scripts have drawn its first view.

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "shell/gtk/test_access.hpp"
+#include "support/read_file.hpp"
 #include "window/direct_backend.hpp"
 #include "window/window_fixture.hpp"
 
@@ -165,11 +166,6 @@ TEST_F(CatalogWindow, OpensTheGuideInTheOverlayOnlyAndClosesItWithEscape) {
   EXPECT_EQ(page("return document.querySelectorAll('.ov').length;"), 0);
 }
 
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> names_in(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -182,7 +178,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 // and never let the backend's answer replace the dashboard.
 TEST_F(CatalogWindow, DownloadLinksSaveTheBackendsFileAndTheDashboardStays) {
   const char* source = std::getenv("QUORVA_SOURCE_DIR");
-  const std::string zip = read_bytes(fs::path(source ? source : QUORVA_SOURCE_DIR_DEFAULT) /
+  const std::string zip = read_file(fs::path(source ? source : QUORVA_SOURCE_DIR_DEFAULT) /
                                      "tests/support/backend-files/downloads/plugins/Quorva Farbprofile.zip");
   ASSERT_FALSE(zip.empty());
   const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
@@ -193,7 +189,7 @@ TEST_F(CatalogWindow, DownloadLinksSaveTheBackendsFileAndTheDashboardStays) {
   auto saved_intact = [&](const std::vector<std::string>& names) {
     if (names_in(folder) != names) return false;
     for (const std::string& n : names)
-      if (read_bytes(folder / n) != zip) return false;
+      if (read_file(folder / n) != zip) return false;
     return true;
   };
 

@@ -15,6 +15,7 @@
 
 #include "shell/gtk/test_access.hpp"
 #include "support/https_backend.hpp"
+#include "support/read_file.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -45,13 +46,6 @@ std::string backup_name(const std::string& suffix = "") {
   return std::string("Quorva-Dashboard-Sicherung-") + day + suffix + ".json";
 }
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 bool page_holds(const RunningApp& app, const std::string& condition) {
   return gtkshell::spin_until([&] { return eval(app, "return !!(" + condition + ");") == true; },
                               std::chrono::seconds(15));
@@ -72,8 +66,8 @@ TEST(SettingsStep, DISABLED_BackUpAndRestore) {
   for (const char* suffix : {"", " (1)"}) {
     eval(app, "document.querySelector('[data-act=backup]').click(); return true;");
     const fs::path file = downloads() / backup_name(suffix);
-    ASSERT_TRUE(gtkshell::spin_until([&] { return read(file) == expected; }, std::chrono::seconds(15)))
-        << file << "\n" << read(file);
+    ASSERT_TRUE(gtkshell::spin_until([&] { return read_file(file) == expected; }, std::chrono::seconds(15)))
+        << file << "\n" << read_file(file);
   }
 
   // Everything replaced and saved; then the first backup is chosen.
@@ -95,7 +89,7 @@ TEST(SettingsStep, DISABLED_ShowsTheRestoredState) {
   HttpsBackend backend;
   RunningApp app = start_app(backend.options());
   const json stored = json::parse(eval(app, "return __quorvaStore.read();").get<std::string>());
-  const json backup = json::parse(read(downloads() / backup_name()));
+  const json backup = json::parse(read_file(downloads() / backup_name()));
   EXPECT_EQ(stored, backup);
   EXPECT_EQ(stored["invoices"][0]["customer"], "Müller & Söhne");
   EXPECT_EQ(stored["eigenerSchluessel"], json::parse(R"({"bleibt": true})"));

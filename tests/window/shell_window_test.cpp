@@ -17,6 +17,7 @@
 
 #include "build_settings.hpp"
 #include "shell/gtk/test_access.hpp"
+#include "support/read_file.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -70,13 +71,6 @@ const char* const kCollectReports =
     "window.__frameReports = [];"
     "if (!window.__collecting) addEventListener('message', (e) => window.__frameReports.push(e.data));"
     "window.__collecting = true;";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Rgb {
   int r, g, b;

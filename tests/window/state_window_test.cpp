@@ -12,6 +12,7 @@
 #include <string>
 
 #include "shell/gtk/test_access.hpp"
+#include "support/read_file.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -21,17 +22,10 @@ namespace gtkshell = quorva::shell::gtk;
 
 namespace {
 
-std::string read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The page script that builds the state (tests/support/state-book.js).
 std::string book_script() {
   const char* env = std::getenv("QUORVA_SOURCE_DIR");
-  return read(fs::path(env ? env : QUORVA_SOURCE_DIR_DEFAULT) / "tests/support/state-book.js");
+  return read_file(fs::path(env ? env : QUORVA_SOURCE_DIR_DEFAULT) / "tests/support/state-book.js");
 }
 
 fs::path data_folder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "de.brenvik.quorvadashboard"; }
@@ -184,11 +178,11 @@ TEST(StateStep, DISABLED_RefusedWrite) {
 
   fs::remove(state_folder());
   fs::rename(data_folder() / "state.away", state_folder());
-  EXPECT_EQ(read(state_file()), before);
+  EXPECT_EQ(read_file(state_file()), before);
   close_like_the_user(app);
 }
 
 TEST_F(StateRuns, ASaveTheDiskRefusesIsReportedAndChangesNothingStored) {
   ASSERT_EQ(step("DISABLED_RefusedWrite"), 0);
-  EXPECT_EQ(json::parse(read(state_file_here()))["invoices"].size(), 1u);
+  EXPECT_EQ(json::parse(read_file(state_file_here()))["invoices"].size(), 1u);
 }

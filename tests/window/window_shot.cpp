@@ -17,6 +17,7 @@
 #include <string>
 
 #include "shell/gtk/test_access.hpp"
+#include "support/read_file.hpp"
 #include "window/direct_backend.hpp"
 #include "window/window_fixture.hpp"
 
@@ -24,14 +25,6 @@ using namespace quorva::testing;
 namespace gtkshell = quorva::shell::gtk;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 nlohmann::json must_eval(const RunningApp& app, const std::string& body) {
   auto result = gtkshell::evaluate(app.view, body, std::chrono::seconds(30));
