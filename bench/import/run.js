@@ -33,16 +33,18 @@ function statementBytes(rows) {
   return Buffer.from('\ufeff' + lines.join('\r\n') + '\r\n', 'utf8');
 }
 
-function freshPage(importScript = 'js/import.js') {
+// Today's import script reads the shared helpers and registers itself; a
+// baseline's may stand alone.
+function freshPage(files = ['js/helpers.js', 'js/seams.js', 'js/import.js']) {
   const noop = () => {};
-  return loadPage({
-    files: [importScript],
+  const page = loadPage({
+    files,
     globals: {
-      S: { invoices: [], statements: [] }, save: () => true, toast: noop, sound: noop, render: noop, renderNav: noop,
+      S: { invoices: [], statements: [] }, save: () => true, render: noop, renderNav: noop,
       gross: (inv) => Math.round(inv.items.reduce((s, it) => s + it.qty * it.price, 0) * 1.19 * 100) / 100,
-      today: () => '2025-06-15',
     },
   });
+  return Object.assign(page, { toast: noop, sound: noop, today: () => '2025-06-15' });
 }
 
 function invoices(n) {
@@ -103,7 +105,7 @@ function baselinePage() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'import-baseline-'));
   const script = path.join(dir, 'import.js');
   fs.writeFileSync(script, execFileSync('git', ['-C', __dirname, 'show', BASELINE + ':dist/quorva-dashboard/js/import.js']));
-  return freshPage(path.relative(PAGE_DIR, script));
+  return freshPage([path.relative(PAGE_DIR, script)]);
 }
 
 let basePage = null;

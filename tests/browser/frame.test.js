@@ -270,6 +270,44 @@ test('the click handling of main takes the first test that applies', async () =>
   await page.context().close();
 });
 
+test('inputs and changes of main go to the first handler that matches their target, in the frame\'s order', async () => {
+  const page = await open({ hash: '#heute' });
+  const fire = (type, html, editing) => page.evaluate(([t, h, e]) => {
+    window.__log = [];
+    EDIT = e ? {} : null;
+    main.innerHTML = h;
+    main.firstElementChild.dispatchEvent(new Event(t, { bubbles: true }));
+    return __log;
+  }, [type, html, editing]);
+  await page.evaluate(() => {
+    const log = (name) => () => __log.push(name);
+    Object.assign(window, {
+      editField: log('f'), itemField: log('it'), profileField: log('pr'), companyField: log('co'),
+      musicChoice: log('music'), soundsSwitch: log('sounds'), newsSourceSwitch: log('src'),
+      choosePhoto: log('photo'), restoreBackup: log('restore'),
+    });
+  });
+  // [event, markup, an invoice is being edited, handlers run]
+  const cases = [
+    ['input', '<input data-f="customer" data-pr="name">', true, ['f']],
+    ['input', '<input data-f="customer" data-pr="name">', false, ['pr']],
+    ['input', '<input data-it="0" data-co="name">', true, ['it']],
+    ['input', '<input data-it="0" data-co="name">', false, ['co']],
+    ['input', '<input data-src="a">', false, []],
+    ['change', '<select id="musicAdd" data-src="a"></select>', false, ['music']],
+    // The file pickers end the handling even without a file.
+    ['change', '<input type="file" id="sounds" data-suinv>', false, []],
+    ['change', '<input type="file" id="photo" data-stmt="Revolut">', false, []],
+    ['change', '<input id="sounds" data-src="a">', false, ['sounds']],
+    ['change', '<input id="photo" data-src="a">', false, ['src']],
+    ['change', '<input id="photo">', false, ['photo']],
+    ['change', '<input id="restore">', false, ['restore']],
+    ['change', '<input data-f="customer">', true, []],
+  ];
+  for (const [type, html, editing, want] of cases) assert.deepEqual(await fire(type, html, editing), want, type + ' ' + html);
+  await page.context().close();
+});
+
 test('files dropped on a drop zone go to their import; dropped anywhere else they are refused', async () => {
   const page = await open({ hash: '#heute' });
   const result = await page.evaluate(() => {

@@ -69,7 +69,7 @@ test('source colours, category names, initials, teaser cuts and which addresses 
       'java\tscript:alert(1)', 'data:text/html,hi', '/api/news', '#news', 'news.example.org', '', null].map(ext),
  
     cut: [['x'.repeat(160), 160], ['x'.repeat(161), 160], ['😀'.repeat(3), 2], ['😀'.repeat(2), 2], [undefined, 5], [42, 1]]
-      .map(([text, n]) => newsCut(text, n)),
+      .map(([text, n]) => cutText(text, n)),
   }));
   assert.deepEqual(got.scol, ['#2b6cb0', '#455a64', '#d69e00', '#e62117', '#e62117', '#555', '#555', '#555', '#555', '#555']);
   assert.deepEqual(got.cat, ['KI-Modelle', 'Bots & Agents', 'Video & Foto', 'Kamera', '', '', '', '']);

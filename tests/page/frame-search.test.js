@@ -2,16 +2,14 @@
 // The search view's markup: the five cards, their fields and limits.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { loadPage, FRAME_SCRIPTS } = require('./harness');
+const { loadPage } = require('./harness');
 
-const FRAME = FRAME_SCRIPTS;
-
-// The frame with stand-in data of the views that the search reads.
+// The page, whose views register the search cards, with stand-in data of the views.
 function pageWith({ invoices = [], jobs, news = [], tools = [] } = {}) {
-  const page = loadPage({ files: FRAME, storage: { 'quorva-dashboard.v1': JSON.stringify({ invoices }) } });
+  const page = loadPage({ storage: { 'quorva-dashboard.v1': JSON.stringify({ invoices }) } });
   page.__data = { jobs, news, tools };
   page.run('newsItems = () => __data.news; ALLTOOLS = () => __data.tools.slice(); pill = (i) => "<i>" + i.status + "</i>"');
-  if (jobs) page.run('var JOBS = __data.jobs');
+  if (jobs) page.run('JOBS = __data.jobs');
   return page;
 }
 

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { loadPage } = require('./harness.js');
 
-const page = loadPage({ files: ['js/helpers.js', 'js/import.js'] });
+const page = loadPage({ files: ['js/helpers.js', 'js/seams.js', 'js/import.js'] });
 const call = (fn, ...args) => JSON.parse(JSON.stringify(page[fn](...args)));
 // A fixture's bytes as the import decodes them.
 const fixture = (name) => page.decodeCsv(fs.readFileSync(path.join(__dirname, 'fixtures', name)));

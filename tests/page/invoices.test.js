@@ -94,12 +94,6 @@ test('a new invoice is a dated draft with the next number, not stored; two in a 
   assert.notEqual(a.id, b.id);
   assert.equal(b.number, a.number);
   assert.equal(run('S.invoices.length'), 1);
-
-  // Without randomUUID (outside a secure context) ids are still version-4 UUIDs.
-  const plain = invoicePage({ globals: { crypto: { getRandomValues: (a) => crypto.getRandomValues(a) } } });
-  const ids = [plain.get('blankInvoice().id'), plain.get('blankInvoice().id')];
-  for (const id of ids) assert.match(id, /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
-  assert.notEqual(ids[0], ids[1]);
 });
 
 test('overdue starts the day after the due date, only for open invoices with a due date', () => {

@@ -268,3 +268,38 @@ ACTIONS.reloadTool = () => {
 };
 
 applyCachedCatalog();
+
+// Company app rows carry ids beginning "w-"; the tools never do.
+function companyApps() {
+  return ALLTOOLS().filter((r) => String(r[0]).startsWith('w-'));
+}
+
+function toolRows() {
+  return ALLTOOLS().filter((r) => !String(r[0]).startsWith('w-'));
+}
+
+// The tool page: a tool or company app in a frame; the crumb is its label.
+registerView({
+  id: 'tool', title: 'Tool', glyph: 'grid',
+  draw: (arg) => pageTool(arg),
+  crumb: (arg) => {
+    const row = ALLTOOLS().find((t) => t[0] === arg);
+    return row ? row[1] : 'Tool';
+  },
+  clicks: [{ at: 10, attr: 'guide', run: (el, e) => {
+    e.preventDefault();
+    const row = companyApps().find((r) => r[0] === el.dataset.guide);
+    if (row) openGuide(row);
+  } }],
+  search: [
+    { at: 40, title: 'Quorva Apps', glyph: 'grid', hits: (hit) => companyApps().filter((a) => hit(a[1], a[7])).map((a) => {
+      const link = a[2]
+        ? '<a class="link" href="' + esc(toolHash(a[0])) + '">' + esc(a[1]) + '</a>'
+        : '<a class="link" href="' + esc(macZip(a)) + '" download>' + esc(a[1]) + '</a>';
+      return searchRow('<div class="main">' + link + (a[7] ? '<div class="sub">' + esc(a[7]) + '</div>' : '') + '</div>');
+    }) },
+    { at: 50, title: 'Tools', glyph: 'grid', hits: (hit) => toolRows().filter((t) => hit(t[1])).map((t) =>
+      searchRow('<div class="main"><a class="link" href="' + esc(toolHash(t[0])) + '">' + esc(t[1]) + '</a></div>')) },
+  ],
+  loaders: [{ at: 30, name: 'App-Katalog', load: () => loadCatalog(), every: 30 * 60 * 1000, onVisible: true }],
+});

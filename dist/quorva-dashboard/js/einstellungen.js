@@ -45,10 +45,9 @@ function profileCard() {
     '</div></div>';
 }
 
-// The catalogues belong to the launchers' script; without it the lists offer nothing.
+// The catalogues belong to the launchers' script.
 function svcCatalog(kind) {
-  if (kind === 'bank') return typeof BANK_CATALOG !== 'undefined' ? BANK_CATALOG : [];
-  return typeof MSG_CATALOG !== 'undefined' ? MSG_CATALOG : [];
+  return kind === 'bank' ? BANK_CATALOG : MSG_CATALOG;
 }
 
 function serviceCard() {
@@ -205,9 +204,9 @@ function backupState(data) {
 // The invoice being edited, the shown social account and the apps' edit mode
 // belong to the state that was replaced.
 function forgetViewSelections() {
-  if (typeof EDIT !== 'undefined') EDIT = null;
-  if (typeof SOC !== 'undefined') SOC = null;
-  if (typeof APPEDIT !== 'undefined') APPEDIT = false;
+  EDIT = null;
+  SOC = null;
+  APPEDIT = false;
 }
 
 async function restoreFrom(file) {
@@ -247,3 +246,14 @@ function restoreBackup(input) {
   input.value = '';
   if (file) return restoreFrom(file);
 }
+
+registerView({
+  id: 'einstellungen', title: 'Einstellungen',
+  draw: () => pageEinstellungen(),
+  inputs: [{ at: 30, attr: 'data-pr', run: (t) => profileField(t) }],
+  changes: [
+    { at: 40, id: 'sounds', run: (t) => soundsSwitch(t) },
+    { at: 60, id: 'photo', run: (t) => choosePhoto(t) },
+    { at: 70, id: 'restore', run: (t) => restoreBackup(t) },
+  ],
+});

@@ -244,12 +244,6 @@ function finShortDay(d, year = false) {
   return dfmt(t, year ? { day: 'numeric', month: 'short', year: 'numeric' } : { day: 'numeric', month: 'short' });
 }
 
-// "2025-01-05" -> "05.01.2025"
-function finDotDate(d) {
-  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(d || '');
-  return m ? m[3] + '.' + m[2] + '.' + m[1] : '';
-}
-
 /* ---------- long lists ---------- */
 
 // A list box draws its first rows at once and the next ones as the user
@@ -286,19 +280,8 @@ if (finMain) finMain.addEventListener('scroll', finListScroll, true);
 
 /* ---------- finances view ---------- */
 
-// Texts in order (`dir` 1 rising, -1 falling); empty ones last either way.
-function finByText(key, dir) {
-  return (a, b) => {
-    const x = key(a), y = key(b);
-    if (x === y) return 0;
-    if (!x) return 1;
-    if (!y) return -1;
-    return x < y ? -dir : dir;
-  };
-}
-
-const finByTextAsc = (key) => finByText(key, 1);
-const finByTextDesc = (key) => finByText(key, -1);
+const finByTextAsc = (key) => byText(key, 1);
+const finByTextDesc = (key) => byText(key, -1);
 
 function finSuiOpen() {
   return sui().filter((i) => i && suiOpen(i)).sort(finByTextAsc((i) => finDate(i, 'due')));
@@ -450,7 +433,7 @@ function finIncomeCard() {
   const pays = sumUpPays();
   let body;
   if (pays.length) {
-    body = finLazyBox('income', pays, (b) => finIncomeRow(b.purpose || b.name || 'SumUp-Zahlung', finDotDate(finDate(b)), finAmt(b)), ' tall');
+    body = finLazyBox('income', pays, (b) => finIncomeRow(b.purpose || b.name || 'SumUp-Zahlung', dotDate(finDate(b)), finAmt(b)), ' tall');
   } else {
     const paid = finPaidSorted().slice(0, 8);
     body = paid.length
@@ -476,3 +459,5 @@ function pageFinanzen() {
     '<div class="grid g2 fingrid">' + finBarChart(src, y, m, months) + finAreasCard(src, y) + finUnpaidCard() +
     finAccountsCard(src) + finIncomeCard() + '</div>';
 }
+
+registerView({ id: 'finanzen', title: 'Finanzen', glyph: 'chart', at: 30, draw: () => pageFinanzen() });

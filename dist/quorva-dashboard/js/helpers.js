@@ -39,6 +39,81 @@ function today() {
   return localDate(new Date());
 }
 
+// "2025-01-05" -> "05.01.2025" (without `year`: "05.01."), read from the text
+// so no time zone shifts the day; a text that is no date is shown as it is.
+function dotDate(text, year = true) {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(text || '');
+  if (!m) return text == null ? '' : String(text);
+  return m[3] + '.' + m[2] + '.' + (year ? m[1] : '');
+}
+
+// A comparison of records by the text `key` gives (`dir` 1 rising, -1
+// falling); empty texts last either way. Dates as YYYY-MM-DD sort so too.
+function byText(key, dir) {
+  return (a, b) => {
+    const x = key(a), y = key(b);
+    if (x === y) return 0;
+    if (!x) return 1;
+    if (!y) return -1;
+    return x < y ? -dir : dir;
+  };
+}
+
+// Ids of records: the app's origin is a secure context, so the web view
+// always offers random UUIDs.
+function newRecordId() {
+  return crypto.randomUUID();
+}
+
+// An id of an entry the user adds: `prefix` and the current time in `radix`;
+// a clash within the list (two adds in one millisecond) moves on to the next
+// millisecond, so ids stay unique.
+function freshId(prefix, list, radix) {
+  let t = Date.now();
+  const taken = new Set(list.map((e) => e && e.id));
+  while (taken.has(prefix + t.toString(radix))) t += 1;
+  return prefix + t.toString(radix);
+}
+
+// The first `max` characters (whole ones, never half a surrogate pair, so no
+// emoji is split); a text that was cut ends in "…".
+function cutText(text, max) {
+  const s = text == null ? '' : String(text);
+  if (s.length <= max) return s;
+  const chars = Array.from(s);
+  return chars.length <= max ? s : chars.slice(0, max).join('') + '…';
+}
+
+// The first character of a text (a whole one), or ''.
+const firstCodePoint = (name) => Array.from(String(name || ''))[0] || '';
+
+// The first character of each of the first two words, as written; words are
+// separated by runs of white space, or of `sep`.
+function wordInitials(name, sep = /\s+/) {
+  return String(name ?? '').split(sep).filter(Boolean).slice(0, 2).map(firstCodePoint).join('');
+}
+
+const TOKEN_ALNUM = /[\p{L}\p{N}]/u, TOKEN_JOINER = /[-/_.,]/;
+
+// The `len` characters at `at` are not part of a longer word or number: no
+// letter or digit touches them, nor (with `joined`) a joiner ("-", "/", "_",
+// ".", ",") that has a letter or digit beyond it.
+function tokenAt(text, at, len, joined = true) {
+  const inside = (c, beyond) => c !== undefined && (TOKEN_ALNUM.test(c) ||
+    (joined && TOKEN_JOINER.test(c) && beyond !== undefined && TOKEN_ALNUM.test(beyond)));
+  const end = at + len;
+  return !inside(text[at - 1], text[at - 2]) && !inside(text[end], text[end + 1]);
+}
+
+// `word` occurs in `text` as a token of its own (tokenAt).
+function hasToken(text, word, joined = true) {
+  if (!word) return false;
+  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    if (tokenAt(text, at, word.length, joined)) return true;
+  }
+  return false;
+}
+
 let toastTimer = null;
 
 // `own`: the text is the page's own wording, which the desktop window may
@@ -152,3 +227,16 @@ function onShortcutKey(e) {
 }
 
 document.addEventListener('keydown', onShortcutKey);
+
+// A favicon that fails (a tile of the launchers, an entry of the quick start)
+// gives way to the name's first character, kept in its data-c, as text.
+// Load errors do not bubble: the listener catches them on the way down.
+function onFaviconError(e) {
+  const img = e.target;
+  const box = img && img.tagName === 'IMG' && img.parentNode;
+  if (box && box.classList && (box.classList.contains('ti') || box.classList.contains('qi'))) {
+    img.replaceWith(document.createTextNode(img.dataset.c || ''));
+  }
+}
+
+document.addEventListener('error', onFaviconError, true);

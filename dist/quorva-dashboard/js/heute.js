@@ -46,7 +46,7 @@ function heuteKpis(now) {
 }
 
 function heuteJobs() {
-  const jobs = typeof JOBS !== 'undefined' && Array.isArray(JOBS) ? JOBS : [];
+  const jobs = Array.isArray(JOBS) ? JOBS : [];
   return jobs.filter((j) => j && !jTaken(j)).slice(0, 3);
 }
 
@@ -61,7 +61,7 @@ function heuteJobRow(job) {
 
 function heuteJobsCard() {
   const jobs = heuteJobs();
-  const loading = typeof JOBS_STATE !== 'undefined' && JOBS_STATE === 'loading';
+  const loading = JOBS_STATE === 'loading';
   const body = jobs.length ? jobs.map(heuteJobRow).join('')
     : finHint(loading ? 'Lade Jobs …' : 'Gerade keine offenen Jobs.');
   return '<div class="card"><div class="ch">' + ic('bag') + 'Nächste Jobs<span class="sp"></span>' +
@@ -122,3 +122,5 @@ function pageHeute() {
   return head(esc(eyebrow), title, right) + heuteKpis(now) +
     '<div class="grid g2 heutegrid">' + newsStrip() + heuteJobsCard() + heuteInvoicesCard() + heuteTalkCard() + heuteQuickCard() + '</div>';
 }
+
+registerView({ id: 'heute', title: 'Heute', glyph: 'home', at: 10, draw: () => pageHeute() });

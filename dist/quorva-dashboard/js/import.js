@@ -171,37 +171,6 @@ function csvDate(cell) {
   return isNaN(t) ? '' : localDate(t);
 }
 
-// `word` occurs in `text` and is not part of a longer word or number.
-function hasToken(text, word) {
-  if (!word) return false;
-  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
-    if (tokenAt(text, at, word.length)) return true;
-  }
-  return false;
-}
-
-const TOKEN_ALNUM = /[\p{L}\p{N}]/u, TOKEN_JOINER = /[-/_.,]/;
-
-// The `len` characters at `at` are not part of a longer word or number: no
-// letter or digit touches them, nor a joiner ("-", "/", "_", ".", ",") that
-// has a letter or digit beyond it.
-function tokenAt(text, at, len) {
-  const inside = (c, beyond) => c !== undefined &&
-    (TOKEN_ALNUM.test(c) || (TOKEN_JOINER.test(c) && beyond !== undefined && TOKEN_ALNUM.test(beyond)));
-  const end = at + len;
-  return !inside(text[at - 1], text[at - 2]) && !inside(text[end], text[end + 1]);
-}
-
-// `word` stands in `text` with no letter or digit right before or after it.
-function isWord(text, word) {
-  const alnum = /[\p{L}\p{N}]/u;
-  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
-    const a = text[at - 1], z = text[at + word.length];
-    if (!(a && alnum.test(a)) && !(z && alnum.test(z))) return true;
-  }
-  return false;
-}
-
 // The column for a role: an exact header first (keyword order), else the
 // first header containing a keyword and none of the words to avoid.
 function csvCol(hdr, keys, avoid = [], whole = []) {
@@ -210,7 +179,7 @@ function csvCol(hdr, keys, avoid = [], whole = []) {
     if (c >= 0) return c;
   }
   for (const k of keys) {
-    const c = hdr.findIndex((h) => (whole.includes(k) ? isWord(h, k) : h.includes(k)) && !avoid.some((a) => h.includes(a)));
+    const c = hdr.findIndex((h) => (whole.includes(k) ? hasToken(h, k, false) : h.includes(k)) && !avoid.some((a) => h.includes(a)));
     if (c >= 0) return c;
   }
   return -1;
@@ -376,13 +345,8 @@ function newestBookings(list, cap) {
   return out;
 }
 
-function byDateDesc(a, b) {
-  const x = String((a && a.date) || ''), y = String((b && b.date) || '');
-  if (x === y) return 0;
-  if (!x) return 1;
-  if (!y) return -1;
-  return x < y ? 1 : -1;
-}
+// Newest first; bookings without a date last.
+const byDateDesc = byText((b) => String((b && b.date) || ''), -1);
 
 async function importStatement(file, src) {
   const text = await readCsvFile(file);
@@ -432,7 +396,7 @@ async function importStatement(file, src) {
       inv.paidAt = b.date || today();
       b.matched = inv.number;
       paid++;
-      if (typeof EDIT !== 'undefined' && EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
+      if (EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
     }
     fresh.push(b);
   }
@@ -453,17 +417,11 @@ function stmts(src) {
   return src ? list.filter((b) => b && b.src === src) : list;
 }
 
-// "2025-01-05" -> "05.01."
-function dayMonth(d) {
-  d = String(d || '');
-  return d.slice(8, 10) + '.' + d.slice(5, 7) + '.';
-}
-
 function stmtRow(b, showSrc = true) {
   const a = Number(b.amount) || 0;
   const title = b.name || b.purpose;
   return '<div class="row strow">' +
-    '<span class="stdate">' + (b.date ? esc(dayMonth(b.date)) : '–') + '</span>' +
+    '<span class="stdate">' + (b.date ? esc(dotDate(b.date, false)) : '–') + '</span>' +
     (showSrc ? '<span class="stsrc">' + esc(b.src) + '</span>' : '') +
     '<div class="main"><div class="sttitle">' + esc(title) + '</div>' +
     (b.name && b.purpose ? '<div class="sub">' + esc(b.purpose) + '</div>' : '') + '</div>' +
@@ -550,8 +508,32 @@ function suiRow(i) {
     i.status === 'draft' ? ['draft', 'ENTWURF'] : ['open', 'OFFEN'];
   return '<div class="row suirow">' +
     '<div class="main"><b>' + esc(i.customer || 'Ohne Kunde') + '</b>' +
-    '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dayMonth(i.due)) : '') + '</div></div>' +
+    '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dotDate(i.due, false)) : '') + '</div></div>' +
     '<span class="finfig"><span class="num r">' + esc(eur(i.amount)) + '</span>' +
     '<span class="pill ' + cls + '">' + label + '</span></span>' +
     '</div>';
 }
+
+// The pickers and drop zones sit in the finances and settings views; the
+// picker is emptied so choosing the same file again imports it again.
+registerView({
+  changes: [
+    { at: 20, attr: 'data-suinv', run: (t) => {
+      const file = t.files && t.files[0];
+      t.value = '';
+      if (file) importSumUpInvoices(file);
+    } },
+    { at: 30, attr: 'data-stmt', run: (t) => {
+      const files = Array.from(t.files || []);
+      t.value = '';
+      files.forEach((f) => importStatement(f, t.dataset.stmt));
+    } },
+  ],
+  drop: (zone, files) => {
+    if (zone === 'sumupinv') {
+      if (files[0]) importSumUpInvoices(files[0]);
+    } else {
+      files.forEach((f) => importStatement(f, zone));
+    }
+  },
+});

@@ -24,12 +24,6 @@ function invBlankItem() { return { desc: '', qty: 1, price: 0 }; }
 // The year of today's date, so that a new invoice's number and date agree.
 function invYear() { return Number(today().slice(0, 4)); }
 
-// "YYYY-MM-DD" -> "DD.MM.YYYY"; read from the text so no time zone shifts the day.
-function invDate(s) {
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(s || '');
-  return m ? `${m[3]}.${m[2]}.${m[1]}` : (s || '');
-}
-
 function net(inv) {
   return (Array.isArray(inv && inv.items) ? inv.items : []).reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0);
 }
@@ -71,20 +65,9 @@ function nextNumber() {
   return `${year}-` + String(n + 1).padStart(4, '0');
 }
 
-// A random UUID; where the web view offers randomUUID only to secure
-// contexts, one is built from getRandomValues, which it always has.
-function invUUID() {
-  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  const b = crypto.getRandomValues(new Uint8Array(16));
-  b[6] = (b[6] & 0x0f) | 0x40;
-  b[8] = (b[8] & 0x3f) | 0x80;
-  const h = Array.from(b, (x) => x.toString(16).padStart(2, '0')).join('');
-  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
-}
-
 function blankInvoice() {
   return {
-    id: invUUID(),
+    id: newRecordId(),
     number: nextNumber(),
     customer: '',
     email: '',
@@ -117,18 +100,12 @@ function invoiceKpis() {
   const late = all.filter(isLate).reduce((s, inv) => s + gross(inv), 0);
   return '<div class="grid g4 invkpis">' +
     kpi('Geschrieben ' + year, String(written), '', '#fff', 'doc') +
-    kpi('Bezahlt ' + year, eur(invPaidIn(invYear())), '', 'var(--green)', 'check') +
+    kpi('Bezahlt ' + year, eur(revenue(invYear())), '', 'var(--green)', 'check') +
     kpi('Offen', eur(open), '', 'var(--amber)', 'clock') +
     kpi('Überfällig', eur(late), '', 'var(--red)', 'alert') +
     '</div>';
 }
 
-// The year's paid gross; the revenue rules supply `revenue` when they are loaded.
-function invPaidIn(year) {
-  if (typeof revenue === 'function') return revenue(year);
-  return invoicesAll().filter((inv) => inv.status === 'paid' && String(inv.paidAt || inv.date || '').slice(0, 4) === String(year))
-    .reduce((s, inv) => s + gross(inv), 0);
-}
 
 // Numbers compare as text in the German order (what localeCompare with "de" gives).
 const INV_ORDER = new Intl.Collator('de');
@@ -187,7 +164,7 @@ function invRow(inv, sel) {
     `<td>${esc(inv.number)}</td>` +
     `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
     `<td>${esc(inv.category)}</td>` +
-    `<td>${esc(invDate(inv.date))}</td>` +
+    `<td>${esc(dotDate(inv.date))}</td>` +
     `<td class="r num">${eur(total)}</td>` +
     `<td>${pill(inv)}</td></tr>`;
   const shown = {};
@@ -380,7 +357,7 @@ function markPaid(id) {
 function dupInvoice() {
   const copy = structuredClone(EDIT);
   delete copy.paidAt;
-  copy.id = invUUID();
+  copy.id = newRecordId();
   copy.number = nextNumber();
   copy.status = 'draft';
   copy.date = today();
@@ -506,8 +483,8 @@ function invoiceHTML(inv) {
     '<div class="content"><div class="addr">' +
     `<div><div class="small">${invCompanyLine(c, ['name', 'street', 'city'])}</div><br>` +
     `<b>${esc(inv.customer)}</b><br>${esc(inv.email)}</div>` +
-    `<div class="meta">Rechnungsnr. <b>${esc(inv.number)}</b><br>Datum ${esc(invDate(inv.date))}<br>` +
-    `Fällig ${inv.due ? esc(invDate(inv.due)) : 'sofort'}</div></div>` +
+    `<div class="meta">Rechnungsnr. <b>${esc(inv.number)}</b><br>Datum ${esc(dotDate(inv.date))}<br>` +
+    `Fällig ${inv.due ? esc(dotDate(inv.due)) : 'sofort'}</div></div>` +
     '<table><thead><tr><th>Leistung</th><th class="r">Menge</th><th class="r">Einzelpreis</th><th class="r">Summe</th></tr></thead>' +
     `<tbody>${rows}</tbody></table>` +
     `<div class="tot"><div><span>Netto</span><span>${eur(n)}</span></div>` +
@@ -613,3 +590,37 @@ function companyCard() {
     `<textarea class="in" rows="3" data-co="message">${esc(c.message)}</textarea>` +
     '<p class="cohint">Pflichtangaben bitte vom Steuerberater gegenchecken lassen.</p></div>';
 }
+
+function isEditing() {
+  return !!EDIT;
+}
+
+// Opens an invoice from a click (a row of the list or a search hit): the
+// search closes and the invoices view shows the editor.
+function openInvoice(id) {
+  const inv = S.invoices.find((i) => i && i.id === id);
+  if (!inv) return;
+  EDIT = structuredClone(inv);
+  const q = document.getElementById('q');
+  if (q) q.value = '';
+  if (route().page !== 'rechnungen') go('#rechnungen');
+  else render();
+}
+
+registerView({
+  id: 'rechnungen', title: 'Rechnungen', glyph: 'doc', at: 40,
+  draw: () => pageRechnungen(),
+  picks: [
+    { at: 10, attr: 'filter', run: (value) => { FILTER = value; render(); } },
+    { at: 50, attr: 'edit', run: (id) => openInvoice(id) },
+  ],
+  inputs: [
+    { at: 10, attr: 'data-f', when: () => isEditing(), run: (t) => editField(t) },
+    { at: 20, attr: 'data-it', when: () => isEditing(), run: (t) => itemField(t) },
+    { at: 40, attr: 'data-co', run: (t) => companyField(t) },
+  ],
+  search: [{ at: 10, title: 'Rechnungen', glyph: 'doc', hits: (hit) =>
+    S.invoices.filter((i) => i && hit(i.customer, i.number, i.category, i.email)).map((i) =>
+      '<div class="row click" data-edit="' + esc(i.id) + '"><div class="main"><b>' + esc(i.customer) +
+      '</b><div class="sub">' + esc(i.number) + '</div></div>' + pill(i) + '</div>') }],
+});

@@ -318,13 +318,6 @@ function hhmm(date) {
   return jfmt(new Date(date), 'hm');
 }
 
-// Cut by characters, not code units, so no emoji is split; an ellipsis
-// shows that there is more.
-function cutText(text, max) {
-  const chars = Array.from(text);
-  return chars.length > max ? chars.slice(0, max).join('') + '…' : text;
-}
-
 function jobCard(job, k) {
   const start = jobStart(job);
   const taken = jTaken(job);
@@ -477,3 +470,18 @@ function installContactPopup() {
 }
 
 installContactPopup();
+
+function jobDay(start) {
+  const d = new Date(start);
+  return isNaN(d) ? '' : dfmt(d, { day: 'numeric', month: 'short' });
+}
+
+registerView({
+  id: 'jobs', title: 'Jobs', glyph: 'bag', at: 70,
+  draw: () => pageJobs(),
+  picks: [{ at: 30, attr: 'jfilter', run: (value) => { JFILTER = value; render(); } }],
+  search: [{ at: 20, title: 'Jobs', glyph: 'bag', hits: (hit) =>
+    (Array.isArray(JOBS) ? JOBS : []).filter((j) => j && hit(j.title, j.location, j.notes)).map((j) =>
+      searchRow('<div class="main"><b>' + esc(j.title) + '</b></div><span class="sub">' + esc(jobDay(j.start)) + '</span>')) }],
+  loaders: [{ at: 10, name: 'Jobs', load: () => loadJobs(), every: 5 * 60 * 1000, onVisible: true }],
+});

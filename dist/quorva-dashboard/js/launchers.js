@@ -61,22 +61,11 @@ function appList() { return serviceList('apps', () => WEBAPPS.map(([name, url]) 
 // Entries as stored; anything that is not a record is passed over when drawn.
 const serviceRecords = (list) => list.filter((e) => e && typeof e === 'object');
 
-// A new id from the current time; a clash within the list (two adds in one
-// millisecond) moves on to the next millisecond, so ids stay unique.
-function freshId(prefix, list, radix) {
-  let t = Date.now();
-  const taken = new Set(list.map((e) => e && e.id));
-  while (taken.has(prefix + t.toString(radix))) t += 1;
-  return prefix + t.toString(radix);
-}
-
 // Own music services accept only web addresses; any other text before a
 // colon counts as part of the address.
 function musicURL(url) {
   return /^https?:/i.test(url) ? url : 'https://' + url;
 }
-
-const firstCodePoint = (name) => Array.from(String(name || ''))[0] || '';
 
 /* Markup */
 
@@ -275,14 +264,25 @@ function refusedAddress(url) {
   return true;
 }
 
+// An own entry from the name and address typed into a form: added to
+// `list()` with a new id and the address `address` makes of the typed one.
+// Returns the name, or '' (and adds nothing) when either field is blank or
+// `address` refused it (giving '').
+function addTypedEntry(nameId, urlId, list, prefix, radix, address) {
+  const name = typedIn(nameId);
+  const url = typedIn(urlId);
+  if (!name || !url) return '';
+  const made = address(url);
+  if (!made) return '';
+  const entries = list();
+  entries.push({ id: freshId(prefix, entries, radix), name, url: made });
+  return name;
+}
+
 function submitAppForm() {
-  const name = typedIn('appName');
-  const url = typedIn('appUrl');
-  if (!name || !url) return;
-  if (refusedAddress(withScheme(url))) return;
-  const list = appList();
-  list.push({ id: freshId('a-', list, 36), name, url: withScheme(url) });
-  saveThenConfirm('success', name + ' hinzugefügt');
+  const address = (url) => (refusedAddress(withScheme(url)) ? '' : withScheme(url));
+  const name = addTypedEntry('appName', 'appUrl', appList, 'a-', 36, address);
+  if (name) saveThenConfirm('success', name + ' hinzugefügt');
 }
 
 function delApp(id) {
@@ -306,12 +306,7 @@ function musicChoice(select) {
 }
 
 function submitMusicOwn() {
-  const name = typedIn('musicName');
-  const url = typedIn('musicUrl');
-  if (!name || !url) return;
-  const list = musicList();
-  list.push({ id: freshId('m-', list, 10), name, url: musicURL(url) });
-  saveThenConfirm('tap');
+  if (addTypedEntry('musicName', 'musicUrl', musicList, 'm-', 10, musicURL)) saveThenConfirm('tap');
 }
 
 function delMusic(id) {
@@ -358,7 +353,7 @@ ACTIONS.addSocial = () => {
   const handle = typedIn('socHandle');
   if (!handle) { toast('Bitte Benutzernamen eintragen'); return; }
   if (!Object.prototype.hasOwnProperty.call(PLAT, platform)) return;
-  const account = { id: crypto.randomUUID(), platform, handle: handle.replace(/^@/, '').trim() };
+  const account = { id: newRecordId(), platform, handle: handle.replace(/^@/, '').trim() };
   if (!Array.isArray(S.social)) S.social = [];
   S.social.push(account);
   SOC = account.id;
@@ -372,15 +367,33 @@ ACTIONS.delSocial = () => {
   saveThenConfirm();
 };
 
-// A favicon that fails gives way to the name's first character, as text.
-// The listener sits on the main area, which outlives every redraw; load errors
-// do not bubble, so it listens in the capture phase.
-{
-  const area = document.getElementById('main');
-  if (area) area.addEventListener('error', (e) => {
-    const img = e.target;
-    if (img && img.tagName === 'IMG' && img.parentNode && img.parentNode.classList.contains('ti')) {
-      img.replaceWith(document.createTextNode(img.dataset.c || ''));
-    }
-  }, true);
-}
+registerView({
+  id: 'social', title: 'Social Media', glyph: 'trend', at: 50,
+  draw: () => pageSocial(),
+  picks: [{ at: 40, attr: 'soc', run: (value) => { SOC = value; render(); } }],
+});
+
+registerView({
+  id: 'kommunikation', title: 'Kommunikation', glyph: 'chat', at: 60,
+  draw: () => pageKommunikation(),
+  // Messenger and bank rows ("kind:id"), here and in the settings view.
+  clicks: [{ at: 20, attr: 'svcdel', run: (el) => {
+    const v = el.dataset.svcdel;
+    const cut = v.indexOf(':');
+    delService(v.slice(0, cut), v.slice(cut + 1));
+  } }],
+});
+
+registerView({
+  id: 'apps', title: 'Apps', glyph: 'grid', at: 80,
+  draw: () => pageApps(),
+  clicks: [
+    { at: 30, attr: 'musicdel', run: (el) => delMusic(el.dataset.musicdel) },
+    { at: 40, attr: 'appdel', run: (el) => delApp(el.dataset.appdel) },
+  ],
+  changes: [{ at: 10, id: 'musicAdd', run: (t) => musicChoice(t) }],
+  submits: [
+    { form: 'musicOwn', run: (form) => submitMusicOwn(form) },
+    { form: 'appForm', run: (form) => submitAppForm(form) },
+  ],
+});

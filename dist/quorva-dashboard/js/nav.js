@@ -96,43 +96,18 @@ function quickList() {
 
 // Up to two upper-case initials; an empty name falls back to "VX".
 function initials(name) {
-  const letters = String(name || 'VX').split(/\s+/).map((part) => Array.from(part)[0] || '').join('');
-  return Array.from(letters).slice(0, 2).join('').toUpperCase();
+  return wordInitials(name || 'VX').toUpperCase();
 }
-
-// Data of the catalogue and the jobs, read only when their scripts are there.
-function navAppRows() { return typeof WEBQUORVAS !== 'undefined' && Array.isArray(WEBQUORVAS) ? WEBQUORVAS : []; }
-function navDownloads() { return typeof DOWNLOADS !== 'undefined' && Array.isArray(DOWNLOADS) ? DOWNLOADS : []; }
-function navTools() { return typeof TOOLS !== 'undefined' && Array.isArray(TOOLS) ? TOOLS : []; }
 
 function openJobs() {
-  if (typeof JOBS === 'undefined' || !Array.isArray(JOBS)) return 0;
-  return JOBS.filter((job) => !jTaken(job)).length;
+  return Array.isArray(JOBS) ? JOBS.filter((job) => !jTaken(job)).length : 0;
 }
 
+// The registered view's title; the search page has no view of its own.
 function navCrumb(r) {
-  if (r.page === 'tool') {
-    const row = ALLTOOLS().find((t) => t[0] === r.arg);
-    return row ? row[1] : 'Tool';
-  }
-  const page = PAGES.find((p) => p[0] === r.page);
-  if (page) return page[1];
-  if (r.page === 'einstellungen') return 'Einstellungen';
+  const view = viewOf(r.page);
+  if (view) return view.crumb ? view.crumb(r.arg) : view.title;
   return r.page === 'suche' ? 'Suche' : '';
-}
-
-function navIcon(row) {
-  if (typeof quorvaIcon === 'function') return quorvaIcon(row);
-  return '<span class="wi">' + ic(row[3] || 'grid') + '</span>';
-}
-
-function navDownloadURL(file) {
-  return typeof dlURL === 'function' ? dlURL(file) : LH + 'downloads/' + encodeURIComponent(file);
-}
-
-function navDownloadIcon(row) {
-  const local = typeof WICON !== 'undefined' && WICON ? WICON[row[0] + '.png'] : '';
-  return local || LH + 'assets/icons/' + (row[5] || row[0] + '.png');
 }
 
 function dlGlyph() {
@@ -155,14 +130,14 @@ function navPagesHTML(r, jobs) {
 }
 
 function navWebappsHTML(r) {
-  const apps = ordered('webapps', navAppRows().filter((row) => !row[8])).map((row) => {
-    if (row[2]) return toolLink(row[0], row[1], navIcon(row), r, true);
+  const apps = ordered('webapps', WEBQUORVAS.filter((row) => !row[8])).map((row) => {
+    if (row[2]) return toolLink(row[0], row[1], quorvaIcon(row), r, true);
     return '<a href="' + esc(macZip(row)) + '" download draggable="true" data-id="' + esc(row[0]) + '"' +
-      ' title="Nur als macOS-App: herunterladen">' + navIcon(row) + '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>';
+      ' title="Nur als macOS-App: herunterladen">' + quorvaIcon(row) + '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>';
   }).join('');
-  const downloads = navDownloads().map((row) =>
-    '<a href="' + esc(navDownloadURL(row[4])) + '" download draggable="false" title="Herunterladen: ' + esc(row[1]) + '">' +
-    '<span class="wi wlocal"><img src="' + esc(navDownloadIcon(row)) + '" alt=""></span>' +
+  const downloads = DOWNLOADS.map((row) =>
+    '<a href="' + esc(dlURL(row[4])) + '" download draggable="false" title="Herunterladen: ' + esc(row[1]) + '">' +
+    '<span class="wi wlocal"><img src="' + esc(downloadIcon(row)) + '" alt=""></span>' +
     '<span class="nl">' + esc(row[1]) + '</span>' + dlGlyph() + '</a>').join('');
   return apps + '<div class="navsub">PLUG-INS · DOWNLOADS</div>' + downloads;
 }
@@ -179,7 +154,7 @@ function navQuickHTML() {
       : ' class="qoff" title="Keine Web-Adresse: ' + esc(url) + '"';
     return '<div class="qrow" draggable="true" data-id="' + esc(e.id) + '" title="' + DRAG_TITLE + '">' +
       '<a' + target + ' draggable="false">' +
-      '<span class="qi"><img src="' + esc(fav(hostOf(url))) + '" alt="" draggable="false" data-c="' + esc(Array.from(name)[0] || '') + '"></span>' +
+      '<span class="qi"><img src="' + esc(fav(hostOf(url))) + '" alt="" draggable="false" data-c="' + esc(firstCodePoint(name)) + '"></span>' +
       '<span class="nl">' + esc(name) + '</span></a>' +
       '<button class="qx" type="button" data-qdel="' + esc(e.id) + '" aria-label="' + esc(name) + ' entfernen" title="Entfernen">×</button>' +
       '</div>';
@@ -207,10 +182,10 @@ function renderNav() {
   const r = route();
   const el = (id) => document.getElementById(id);
   el('nav').innerHTML = navPagesHTML(r, openJobs());
-  el('masterapps').innerHTML = navAppRows().filter((row) => row[8])
-    .map((row) => toolLink(row[0], row[1], navIcon(row), r, false)).join('');
+  el('masterapps').innerHTML = WEBQUORVAS.filter((row) => row[8])
+    .map((row) => toolLink(row[0], row[1], quorvaIcon(row), r, false)).join('');
   el('webapps').innerHTML = navWebappsHTML(r);
-  el('tools').innerHTML = ordered('tools', navTools())
+  el('tools').innerHTML = ordered('tools', TOOLS)
     .map(([id, label, , glyph]) => toolLink(id, label, ic(glyph), r, true)).join('');
   el('quick').innerHTML = navQuickHTML();
   navProfile();
@@ -254,7 +229,7 @@ function addQuick(name, url) {
   url = String(url).trim();
   if (!name || !url) return false;
   quickList();
-  S.quick.push({ id: 'q-' + Date.now().toString(36), name, url: withScheme(url) });
+  S.quick.push({ id: freshId('q-', S.quick, 36), name, url: withScheme(url) });
   return save();
 }
 
@@ -349,13 +324,6 @@ function listenNav() {
     renderNav();
     if (saved) toast('Entfernt');
   });
-  // A favicon that fails gives way to the name's first character.
-  el('quick').addEventListener('error', (e) => {
-    const img = e.target;
-    if (img.tagName === 'IMG' && img.parentNode && img.parentNode.classList.contains('qi')) {
-      img.replaceWith(document.createTextNode(img.dataset.c || ''));
-    }
-  }, true);
 }
 
 if (document.getElementById('nav')) listenNav();

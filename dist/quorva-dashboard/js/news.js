@@ -136,22 +136,8 @@ function newsLink(url, cls, inner) {
     : '<div class="' + cls + '">' + inner + '</div>';
 }
 
-// The first n characters (whole ones, never half a surrogate pair); a text
-// that was cut ends in "…" so that it does not stop mid-word unmarked.
-function newsCut(text, n) {
-  const s = text == null ? '' : String(text);
-  if (s.length <= n) return s;
-  const chars = Array.from(s);
-  return chars.length <= n ? s : chars.slice(0, n).join('') + '…';
-}
-
 function newsSrcName(n) {
   return n.srcName == null ? String(n.src ?? '') : String(n.srcName);
-}
-
-// First character of each blank-separated word, at most two.
-function srcInitials(name) {
-  return String(name ?? '').split(' ').filter(Boolean).slice(0, 2).map((w) => Array.from(w)[0]).join('');
 }
 
 // Pictures too come only from http(s) addresses; else the gradient stands in.
@@ -161,13 +147,13 @@ function thumb(n) {
     : '';
   const top = isNewsVideo(n)
     ? '<span class="pl">' + ic('play') + '</span>'
-    : '<span>' + esc(srcInitials(newsSrcName(n))) + '</span>';
+    : '<span>' + esc(wordInitials(newsSrcName(n), ' ')) + '</span>';
   return '<div class="thumb" style="background:linear-gradient(135deg,' + scol(n.src) + ',#1d1d1d)">' + img + top + '</div>';
 }
 
 function srcChip(n) {
   const name = newsSrcName(n);
-  return '<span class="src"><i style="background:' + scol(n.src) + '">' + esc(Array.from(name)[0] || '') + '</i>' +
+  return '<span class="src"><i style="background:' + scol(n.src) + '">' + esc(firstCodePoint(name)) + '</i>' +
     esc(name) + '</span>';
 }
 
@@ -203,7 +189,7 @@ function newsEmpty() {
 function newsTop(n) {
   const body = n.summary != null && n.summary !== ''
     ? '<div class="nsum"><div class="nsumh">' + ic('spark') + 'Kurz erklärt</div><p>' + esc(n.summary) + '</p></div>'
-    : '<p>' + esc(newsCut(n.text, 240)) + '</p>';
+    : '<p>' + esc(cutText(n.text, 240)) + '</p>';
   const read = ext(n.link);
   return '<div class="card ntop">' + thumb(n) + '<div class="ni">' +
     newsMeta(srcChip(n) + newsAge(n) + newsTags(n)) +
@@ -213,7 +199,7 @@ function newsTop(n) {
 }
 
 function newsCard(n) {
-  const teaser = n.summary != null && n.summary !== '' ? n.summary : newsCut(n.text, 160);
+  const teaser = n.summary != null && n.summary !== '' ? n.summary : cutText(n.text, 160);
   const tags = newsTags(n);
   return newsLink(n.link, 'card ncard', thumb(n) + '<div class="ni">' +
     newsMeta(srcChip(n) + newsAge(n)) +
@@ -301,3 +287,14 @@ document.addEventListener('error', (e) => {
   const t = e.target;
   if (t && t.tagName === 'IMG' && t.parentElement && t.parentElement.classList.contains('thumb')) t.remove();
 }, true);
+
+registerView({
+  id: 'news', title: 'News', glyph: 'news', at: 20,
+  draw: () => pageNews(),
+  picks: [{ at: 20, attr: 'ntab', run: (value) => { NTAB = value; render(); } }],
+  changes: [{ at: 50, attr: 'data-src', run: (t) => newsSourceSwitch(t) }],
+  search: [{ at: 30, title: 'News', glyph: 'news', hits: (hit) =>
+    newsItems().filter((n) => n && hit(n.title, n.text)).slice(0, 6).map((n) =>
+      searchRow('<div class="main"><a class="link" ' + ext(n.link) + '>' + esc(n.title) + '</a></div>')) }],
+  loaders: [{ at: 20, name: 'News', load: () => loadNews(), every: 30 * 60 * 1000 }],
+});

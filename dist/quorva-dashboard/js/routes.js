@@ -1,34 +1,7 @@
 /* Routes in the location hash, drawing the main area, the search view, the
-   delegated listeners of the main area and the top bar's actions.
-
-   Not strict on purpose: the page variables FILTER, EDIT, NTAB, JFILTER and
-   SOC belong to the view scripts; assigning them here must also work before
-   a view script that declares them exists. */
-
-// The main pages in their default order: [id, title, glyph].
-const PAGES = [
-  ['heute', 'Heute', 'home'],
-  ['news', 'News', 'news'],
-  ['finanzen', 'Finanzen', 'chart'],
-  ['rechnungen', 'Rechnungen', 'doc'],
-  ['social', 'Social Media', 'trend'],
-  ['kommunikation', 'Kommunikation', 'chat'],
-  ['jobs', 'Jobs', 'bag'],
-  ['apps', 'Apps', 'grid'],
-];
-
-// Looked up at call time, so the view scripts' functions are the ones used.
-const VIEWS = {
-  heute: () => pageHeute(),
-  news: () => pageNews(),
-  finanzen: () => pageFinanzen(),
-  rechnungen: () => pageRechnungen(),
-  social: () => pageSocial(),
-  kommunikation: () => pageKommunikation(),
-  jobs: () => pageJobs(),
-  apps: () => pageApps(),
-  einstellungen: () => pageEinstellungen(),
-};
+   delegated listeners of the main area and the top bar's actions. Every view,
+   search card, event handler and loader comes from the registrations of the
+   view scripts (seams.js). */
 
 const main = document.getElementById('main');
 
@@ -67,8 +40,7 @@ function render() {
   patchBegin();
   try {
     if (text) html = pageSuche(text);
-    else if (page === 'tool') html = pageTool(arg);
-    else html = (Object.prototype.hasOwnProperty.call(VIEWS, page) ? VIEWS[page] : VIEWS.heute)();
+    else html = (Object.prototype.hasOwnProperty.call(VIEWS, page) ? VIEWS[page] : VIEWS.heute)(arg);
   } catch (e) {
     // One view's fault stays in that view: the frame and the other views go on.
     console.error(e);
@@ -94,22 +66,9 @@ function viewError(e) {
 
 /* Search */
 
-// Company app rows carry ids beginning "w-"; the tools never do.
-function companyApps() {
-  return ALLTOOLS().filter((r) => String(r[0]).startsWith('w-'));
-}
-
-function toolRows() {
-  return ALLTOOLS().filter((r) => !String(r[0]).startsWith('w-'));
-}
-
-function searchJobs() {
-  return typeof JOBS !== 'undefined' && Array.isArray(JOBS) ? JOBS : [];
-}
-
-function jobDay(start) {
-  const d = new Date(start);
-  return isNaN(d) ? '' : dfmt(d, { day: 'numeric', month: 'short' });
+// One row of a search card.
+function searchRow(inner, attrs = '') {
+  return '<div class="row"' + attrs + '>' + inner + '</div>';
 }
 
 function searchCard(title, glyph, rows) {
@@ -117,37 +76,12 @@ function searchCard(title, glyph, rows) {
     (rows.length ? rows.join('') : '<div class="sub">nichts gefunden</div>') + '</div>';
 }
 
+// The registered cards in their order, each with the records matching `text`.
 function pageSuche(text) {
   const needle = text.toLowerCase();
   const hit = (...fields) => fields.map((f) => (f == null ? '' : String(f))).join(' ').toLowerCase().includes(needle);
-  const row = (inner, attrs = '') => '<div class="row"' + attrs + '>' + inner + '</div>';
-
-  const invoices = S.invoices.filter((i) => i && hit(i.customer, i.number, i.category, i.email)).map((i) =>
-    '<div class="row click" data-edit="' + esc(i.id) + '"><div class="main"><b>' + esc(i.customer) +
-    '</b><div class="sub">' + esc(i.number) + '</div></div>' + pill(i) + '</div>');
-
-  const jobs = searchJobs().filter((j) => j && hit(j.title, j.location, j.notes)).map((j) =>
-    row('<div class="main"><b>' + esc(j.title) + '</b></div><span class="sub">' + esc(jobDay(j.start)) + '</span>'));
-
-  const news = newsItems().filter((n) => n && hit(n.title, n.text)).slice(0, 6).map((n) =>
-    row('<div class="main"><a class="link" ' + ext(n.link) + '>' + esc(n.title) + '</a></div>'));
-
-  const apps = companyApps().filter((a) => hit(a[1], a[7])).map((a) => {
-    const link = a[2]
-      ? '<a class="link" href="' + esc(toolHash(a[0])) + '">' + esc(a[1]) + '</a>'
-      : '<a class="link" href="' + esc(macZip(a)) + '" download>' + esc(a[1]) + '</a>';
-    return row('<div class="main">' + link + (a[7] ? '<div class="sub">' + esc(a[7]) + '</div>' : '') + '</div>');
-  });
-
-  const tools = toolRows().filter((t) => hit(t[1])).map((t) =>
-    row('<div class="main"><a class="link" href="' + esc(toolHash(t[0])) + '">' + esc(t[1]) + '</a></div>'));
-
   return head('Suche', '„' + esc(text) + '“') + '<div class="grid g3">' +
-    searchCard('Rechnungen', 'doc', invoices) +
-    searchCard('Jobs', 'bag', jobs) +
-    searchCard('News', 'news', news) +
-    searchCard('Quorva Apps', 'grid', apps) +
-    searchCard('Tools', 'grid', tools) + '</div>';
+    REGISTERED.search.map((card) => searchCard(card.title, card.glyph, card.hits(hit))).join('') + '</div>';
 }
 
 /* Delegated listeners of the main area */
@@ -159,77 +93,39 @@ function nearest(e, selector) {
   return start ? start.closest(selector) : null;
 }
 
-function openInvoice(id) {
-  const inv = S.invoices.find((i) => i && i.id === id);
-  if (!inv) return;
-  EDIT = structuredClone(inv);
-  const q = document.getElementById('q');
-  if (q) q.value = '';
-  if (route().page !== 'rechnungen') go('#rechnungen');
-  else render();
-}
-
+// Clicks: every registered attribute on its nearest element, in order; then
+// the nearest element with any pick attribute, whose first attribute with a
+// value is run. The first that applies ends the handling.
 function onMainClick(e) {
-  let el;
-  if ((el = nearest(e, '[data-guide]'))) {
-    e.preventDefault();
-    const row = companyApps().find((r) => r[0] === el.dataset.guide);
-    if (row) openGuide(row);
-    return;
+  for (const c of REGISTERED.clicks) {
+    const el = nearest(e, '[data-' + c.attr + ']');
+    if (el) return c.run(el, e);
   }
-  if ((el = nearest(e, '[data-svcdel]'))) {
-    const v = el.dataset.svcdel;
-    const cut = v.indexOf(':');
-    delService(v.slice(0, cut), v.slice(cut + 1));
-    return;
-  }
-  if ((el = nearest(e, '[data-musicdel]'))) return delMusic(el.dataset.musicdel);
-  if ((el = nearest(e, '[data-appdel]'))) return delApp(el.dataset.appdel);
-
-  el = nearest(e, '[data-act],[data-filter],[data-jfilter],[data-edit],[data-soc],[data-ntab]');
+  const picks = REGISTERED.picks;
+  if (!picks.length) return;
+  const el = nearest(e, picks.map((p) => '[data-' + p.attr + ']').join(','));
   if (!el) return;
-  const d = el.dataset;
-  if (d.filter) { FILTER = d.filter; render(); }
-  else if (d.ntab) { NTAB = d.ntab; render(); }
-  else if (d.jfilter) { JFILTER = d.jfilter; render(); }
-  else if (d.soc) { SOC = d.soc; render(); }
-  else if (d.edit) openInvoice(d.edit);
-  else if (d.act && Object.prototype.hasOwnProperty.call(ACTIONS, d.act)) ACTIONS[d.act](el, e);
+  for (const p of picks) {
+    const value = el.getAttribute('data-' + p.attr);
+    if (value) return p.run(value, el, e);
+  }
 }
 
-function isEditing() {
-  return typeof EDIT !== 'undefined' && !!EDIT;
+// Input and change events look at their target only; the first registered
+// handler that matches it ends the handling.
+function firstMatch(list, e) {
+  const t = e.target;
+  if (!t || t.nodeType !== 1) return;
+  const found = list.find((h) => (h.id !== undefined ? t.id === h.id : t.hasAttribute(h.attr)) && (!h.when || h.when(t)));
+  if (found) found.run(t, e);
 }
 
 function onMainInput(e) {
-  const t = e.target;
-  if (!t || t.nodeType !== 1) return;
-  if (t.hasAttribute('data-f') && isEditing()) return editField(t);
-  if (t.hasAttribute('data-it') && isEditing()) return itemField(t);
-  if (t.hasAttribute('data-pr')) return profileField(t);
-  if (t.hasAttribute('data-co')) return companyField(t);
+  firstMatch(REGISTERED.inputs, e);
 }
 
 function onMainChange(e) {
-  const t = e.target;
-  if (!t || t.nodeType !== 1) return;
-  if (t.id === 'musicAdd') return musicChoice(t);
-  if (t.hasAttribute('data-suinv')) {
-    const file = t.files && t.files[0];
-    t.value = '';
-    if (file) importSumUpInvoices(file);
-    return;
-  }
-  if (t.hasAttribute('data-stmt')) {
-    const files = Array.from(t.files || []);
-    t.value = '';
-    files.forEach((f) => importStatement(f, t.dataset.stmt));
-    return;
-  }
-  if (t.id === 'sounds') soundsSwitch(t);
-  else if (t.hasAttribute('data-src')) newsSourceSwitch(t);
-  else if (t.id === 'photo') choosePhoto(t);
-  else if (t.id === 'restore') restoreBackup(t);
+  firstMatch(REGISTERED.changes, e);
 }
 
 function onMainDragOver(e) {
@@ -250,11 +146,7 @@ function onMainDrop(e) {
   e.preventDefault();
   zone.classList.remove('over');
   const files = Array.from((e.dataTransfer && e.dataTransfer.files) || []);
-  if (zone.dataset.drop === 'sumupinv') {
-    if (files[0]) importSumUpInvoices(files[0]);
-  } else {
-    files.forEach((f) => importStatement(f, zone.dataset.drop));
-  }
+  REGISTERED.drops.forEach((drop) => drop(zone.dataset.drop, files));
 }
 
 // A file dropped anywhere else must never make the web view open it in place
@@ -276,8 +168,6 @@ function refuseStrayDrop(e) {
 
 /* Top bar */
 
-const REFRESH_SOURCES = ['Jobs', 'News', 'App-Katalog'];
-
 async function refreshAll() {
   refreshTurns += 1;
   const glyph = document.querySelector('#refresh svg');
@@ -289,11 +179,12 @@ async function refreshAll() {
     setTimeout(() => { frame.src = src; }, 30);
   }
   toast('Aktualisiere …');
-  const loads = await Promise.allSettled([loadJobs(), loadNews(), loadCatalog()]);
+  const loaders = REGISTERED.loaders;
+  const loads = await Promise.allSettled(loaders.map((l) => l.load()));
   render();
   // Each loader resolves with whether it loaded; a failed one keeps its view's
   // last data, and the message names it instead of claiming success.
-  const failed = REFRESH_SOURCES.filter((_, i) => !(loads[i].status === 'fulfilled' && loads[i].value === true));
+  const failed = loaders.filter((_, i) => !(loads[i].status === 'fulfilled' && loads[i].value === true)).map((l) => l.name);
   toast(failed.length ? 'Nicht geladen: ' + failed.join(', ') + ' – es bleibt der letzte Stand' : 'Alles aktuell');
 }
 
@@ -316,7 +207,8 @@ function installFrameListeners() {
   document.addEventListener('dragover', refuseStrayDragOver);
   document.addEventListener('drop', refuseStrayDrop);
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'visible') { loadJobs(); loadCatalog(); }
+    if (document.visibilityState !== 'visible') return;
+    REGISTERED.loaders.filter((l) => l.onVisible).forEach((l) => l.load());
   });
   if (!main) return; // scripts read without the frame's markup (unit tests)
   main.addEventListener('click', onMainClick);
@@ -325,12 +217,11 @@ function installFrameListeners() {
   main.addEventListener('dragover', onMainDragOver);
   main.addEventListener('dragleave', onMainDragLeave);
   main.addEventListener('drop', onMainDrop);
-  main.addEventListener('submit', (e) => {
-    if (e.target.id === 'musicOwn') { e.preventDefault(); submitMusicOwn(e.target); }
-  });
-  main.addEventListener('submit', (e) => {
-    if (e.target.id === 'appForm') { e.preventDefault(); submitAppForm(e.target); }
-  });
+  for (const { form, run } of REGISTERED.submits) {
+    main.addEventListener('submit', (e) => {
+      if (e.target.id === form) { e.preventDefault(); run(e.target); }
+    });
+  }
   document.getElementById('q').addEventListener('input', render);
   document.getElementById('gear').addEventListener('click', () => go('#einstellungen'));
   document.getElementById('me').addEventListener('click', () => go('#einstellungen'));
@@ -339,5 +230,12 @@ function installFrameListeners() {
   logo.addEventListener('pointerenter', spinLogo);
   logo.addEventListener('touchstart', spinLogo, { passive: true });
 }
+
+// Buttons with data-act run their handler from ACTIONS.
+registerView({
+  picks: [{ at: 60, attr: 'act', run: (name, el, e) => {
+    if (Object.prototype.hasOwnProperty.call(ACTIONS, name)) ACTIONS[name](el, e);
+  } }],
+});
 
 installFrameListeners();

@@ -46,12 +46,8 @@ function start() {
   contained(applyFolds);
   render();
   contained(showLoadNotice);
-  contained(loadJobs);
-  contained(loadNews);
-  contained(loadCatalog);
-  setInterval(loadCatalog, 30 * 60 * 1000);
-  setInterval(loadJobs, 5 * 60 * 1000);
-  setInterval(loadNews, 30 * 60 * 1000);
+  REGISTERED.loaders.forEach((loader) => contained(loader.load));
+  for (const loader of REGISTERED.loaders) if (loader.every) setInterval(loader.load, loader.every);
 }
 
 // Scripts read without the frame's markup (unit tests) start nothing.

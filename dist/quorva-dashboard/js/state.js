@@ -71,11 +71,6 @@ function numberField(v, fallback) {
   return Number.isFinite(n) ? n : fallback;
 }
 
-function newRecordId() {
-  if (typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  return Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
 const INVOICE_TEXTS = ['number', 'customer', 'email', 'date', 'due', 'category', 'note'];
 
 // Invoices as the invoice code needs them: records with a unique id, text
