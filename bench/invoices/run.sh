@@ -12,15 +12,7 @@ build="$(cd "${1:-$repo/build}" && pwd)"
 baseline="${2:-6192e95}"
 reps="${3:-7}"
 bench="$build/bench/invoices/invoice_actions_bench"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"; [ -n "${server:-}" ] && kill "$server" 2>/dev/null; true' EXIT
-
-mkdir -p "$work/baseline"
-git -C "$repo" archive "$baseline" dist | tar -x -C "$work/baseline"
-coproc SERVE { NODE_PATH="$repo/node_modules" node "$repo/bench/invoices/serve.js" "$repo/dist" "$work/baseline/dist"; }
-server=$SERVE_PID
-read -r today_origin baseline_origin <&"${SERVE[0]}"
-page=/quorva-dashboard/index.html
+source "$repo/bench/serve-pages.sh"
 isolated="$repo/tests/window/run-isolated.sh"
 
 echo "baseline: $baseline"

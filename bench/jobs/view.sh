@@ -9,15 +9,7 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
 baseline="${2:-343762c}"
 reps="${3:-15}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"; [ -n "${server:-}" ] && kill "$server" 2>/dev/null; true' EXIT
-
-mkdir -p "$work/baseline"
-git -C "$repo" archive "$baseline" dist | tar -x -C "$work/baseline"
-coproc SERVE { NODE_PATH="$repo/node_modules" node "$repo/bench/invoices/serve.js" "$repo/dist" "$work/baseline/dist"; }
-server=$SERVE_PID
-read -r today_origin baseline_origin <&"${SERVE[0]}"
-page=/quorva-dashboard/index.html
+source "$repo/bench/serve-pages.sh"
 
 echo "baseline: $baseline"
 echo "WebKitGTK: median ms per click (reps $reps); in brackets: times the smallest list"
