@@ -2,8 +2,9 @@
    invoice_actions_bench --script) and for Chromium (view.js): the same
    interface as the invoice actions. book(n) stores a jobs cache of n jobs
    (one in seven taken) for the next start and no invoices. Each action is
-   timed from the click to the redrawn view laid out (the frame that shows it
-   follows at the screen's next refresh). */
+   timed from the click on a settled view (no rows still being added) to the
+   redrawn view laid out (the frame that shows it follows at the screen's
+   next refresh). */
 (() => {
   function jobs(n) {
     const out = [];
@@ -28,8 +29,12 @@
     if (!found) throw new Error('missing ' + sel);
     return found;
   };
+  // A settled view: no rows still being added after the last redraw.
+  async function settled() {
+    do await frame(); while (typeof growCheck !== 'undefined' && growCheck);
+  }
   async function timed(act) {
-    await frame();
+    await settled();
     const t0 = performance.now();
     act();
     void document.body.offsetHeight;

@@ -15,8 +15,9 @@ const TYPES = {
 };
 
 // Starts a static server for `root` (default dist/). `routes` maps a path to a
-// handler (req, res) for test backends. Resolves to { origin, close }.
-function serve({ root = DIST_DIR, routes = {} } = {}) {
+// handler (req, res) for test backends; `headers` go with every file served.
+// Resolves to { origin, close }.
+function serve({ root = DIST_DIR, routes = {}, headers = {} } = {}) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     if (routes[url.pathname]) return routes[url.pathname](req, res);
@@ -25,7 +26,7 @@ function serve({ root = DIST_DIR, routes = {} } = {}) {
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, 'index.html');
     fs.readFile(file, (err, data) => {
       if (err) { res.writeHead(404).end('not found'); return; }
-      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
+      res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream', ...headers });
       res.end(data);
     });
   });
