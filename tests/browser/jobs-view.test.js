@@ -189,6 +189,44 @@ test('filters and their empty texts', async () => {
   await empty.context().close();
 });
 
+/* A busy calendar: the view draws the cards that fill it, more while it is
+   scrolled, under every filter; taken jobs make shorter cards than open ones,
+   so one filter's cards are a poor guess for the next. */
+test('a long calendar: every filter fills the view at once, and scrolling reaches the last job', async () => {
+  const JOBS = 300;
+  const events = Array.from({ length: JOBS }, (_, i) => {
+    const day = new Date(Date.UTC(2027, 0, 1) + i * 86400000).toISOString().slice(0, 10).replace(/-/g, '');
+    return i % 7 === 0
+      ? ev('UID:t' + i, 'SUMMARY:Aufbau ' + i, 'DTSTART;VALUE=DATE:' + day, 'DESCRIPTION:[BESETZT]')
+      : ev('UID:o' + i, 'SUMMARY:Dreh ' + i, `DTSTART:${day}T090000Z`, `DTEND:${day}T170000Z`, 'LOCATION:Studio Nord',
+        'DESCRIPTION:Gesucht: Kamera\\nGage: 250 €\\nTreffpunkt 8 Uhr am Tor 3, bitte eigene Akkus mitbringen');
+  });
+  const page = await open({ api: calendar(cal(...events)) });
+  await settled(page);
+  // Read in the same task as the click: what the first frame after it shows.
+  const clickAndLook = (filter) => page.evaluate((f) => {
+    document.querySelector(`[data-jfilter="${f}"]`).click();
+    const m = document.getElementById('main');
+    const cards = m.querySelectorAll('.grid.jobs > .job');
+    const last = cards[cards.length - 1].getBoundingClientRect();
+    return { drawn: cards.length, gap: m.getBoundingClientRect().bottom - last.bottom };
+  }, filter);
+  for (const filter of ['alle', 'besetzt', 'offen', 'besetzt', 'alle']) {
+    const { drawn, gap } = await clickAndLook(filter);
+    assert.ok(gap <= 0, `${filter}: ${gap} px below the last card left empty`);
+    assert.ok(drawn < 60, `${filter}: ${drawn} cards drawn at once`);
+  }
+  // Scrolled to the end, step by step, the list reaches the last job.
+  const drawn = () => page.locator('#main .grid.jobs > .job').count();
+  for (let n = await drawn(); n < JOBS; n = await drawn()) {
+    await page.evaluate(() => { const m = document.getElementById('main'); m.scrollTop = m.scrollHeight; });
+    await page.waitForFunction((k) => document.querySelectorAll('#main .grid.jobs > .job').length > k, n);
+  }
+  assert.equal((await titles(page)).at(-1), 'Dreh ' + (JOBS - 1));
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a job card: date, times, place, chips, details cut before escaping, chat links', async () => {
   const long = 'Treffpunkt <Tor 3> ' + 'x'.repeat(258) + ' & mehr';
   const page = await open({

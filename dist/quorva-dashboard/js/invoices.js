@@ -178,9 +178,8 @@ function invEmptyCard(title, text) {
     '<b>' + title + '</b>' + text + '</div></div>';
 }
 
-// About the height of a list row; the filter the list was last drawn with.
+// About the height of a list row.
 const INV_ROW_PX = 34;
-let invListFilter = null;
 
 function invoiceList() {
   const want = (INV_FILTERS.find((f) => f[0] === FILTER) || INV_FILTERS[0])[2];
@@ -193,10 +192,9 @@ function invoiceList() {
   // editor is drawn wherever it stands, so opening it from elsewhere shows it.
   // Rows are handed to the redraw as pieces, so unchanged ones stay on screen as they are.
   const body = growRows('invoices', '.invtable', rows, (inv) => invRow(inv, sel), {
-    px: INV_ROW_PX, more: 30, wrap: ['<tbody>', '</tbody>'], same: invListFilter === FILTER,
+    px: INV_ROW_PX, more: 30, wrap: ['<tbody>', '</tbody>'], kind: FILTER,
     upTo: sel ? rows.findIndex((inv) => inv.id === sel) : -1,
   });
-  invListFilter = FILTER;
   return '<div class="card"><table class="invtable"><thead><tr><th>Nr.</th><th>Kunde</th><th>Leistung</th><th>Datum</th>' +
     '<th class="r">Betrag</th><th>Status</th></tr></thead>' + body + '</table></div>';
 }

@@ -351,7 +351,6 @@ function jobCard(job, k) {
 // profile's name stay the same.
 const JOB_CARD_PX = 230;
 const jobCardMade = new WeakMap();
-let jobsListFilter = null;
 
 function jobCardOf(job, k) {
   const made = jobCardMade.get(job);
@@ -406,8 +405,7 @@ function pageJobs() {
   const m = document.getElementById('main');
   const across = Math.max(1, Math.floor(((m && m.clientWidth) || 1024) / 344));
   const cards = growRows('jobs', '.grid.jobs', shown, (k) => jobCardOf(all[k], k),
-    { px: JOB_CARD_PX, across, more: 2 * across, same: jobsListFilter === JFILTER });
-  jobsListFilter = JFILTER;
+    { px: JOB_CARD_PX, across, more: 2 * across, kind: JFILTER });
   const list = shown.length ? '<div class="grid jobs">' + cards + '</div>' : jobsEmpty();
   return head(esc(eyebrow), '.jobs', seg + post) + note + list;
 }

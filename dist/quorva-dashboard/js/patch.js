@@ -384,19 +384,32 @@ function patchAdopt(pieces, els) {
    long as it has grown, so an action never moves the user. Only the drawing
    is cut: counts and figures are the views' own, over all data. */
 
-// List name -> { box (selector of the element the rows go into), items, row, shown, more, wrap }.
+// List name -> { box (selector of the element the rows go into), items, row, shown, more, wrap, kind }.
 const GROW_LISTS = {};
+// List name and kind -> the height of a row of it as last seen on screen.
+const GROW_ROW_PX = new Map();
 let growCheck = 0;
 
 function growMain() { return document.getElementById('main'); }
 
 // Items that fill the main area: `px` is about the height of a row of
-// `across` items side by side (less is drawn if rows are higher, and the
-// check after the redraw adds what is missing).
-function growFirst(px, across) {
+// `across` items side by side (where rows turn out higher, growFill adds
+// what is missing). Where the list's box `el` is on screen already (under
+// another filter, say), only the room below its top counts.
+function growFirst(el, px, across) {
   const m = growMain();
-  const h = (m && m.clientHeight) || (typeof innerHeight === 'number' && innerHeight) || 900;
-  return Math.ceil(h / px) * across;
+  let h = (m && m.clientHeight) || (typeof innerHeight === 'number' && innerHeight) || 900;
+  if (el) h -= Math.min(h, Math.max(0, el.getBoundingClientRect().top - m.getBoundingClientRect().top));
+  return Math.max(1, Math.ceil(h / px)) * across;
+}
+
+// Keeps the height of a row of the list on screen, for the next time a list
+// of its name and kind is drawn: rows of one kind (open jobs, taken ones)
+// are alike, those of another kind often not.
+function growMeasure(name, list, el, across) {
+  const rows = Math.ceil(list.shown / across);
+  const height = el.getBoundingClientRect().height;
+  if (rows > 0 && height >= rows) GROW_ROW_PX.set(name + '\n' + list.kind, height / rows);
 }
 
 // Markup of `items` from `from` on, the rows handed to the redraw as pieces;
@@ -414,17 +427,20 @@ function growMarkup(list, from, to, hand) {
 }
 
 // The markup of the rows to draw now. `more`: items added at a time;
-// `same`: the list on screen, if any, is this one (same filter); `upTo`: an
-// index that must be drawn (an invoice opened from elsewhere).
-function growRows(name, box, items, row, { px, across = 1, more, wrap = null, same = true, upTo = -1 }) {
+// `kind`: which list of that name this is (its filter): a redraw of the same
+// kind keeps as many rows as the list on screen has; `upTo`: an index that
+// must be drawn (an invoice opened from elsewhere).
+function growRows(name, box, items, row, { px, across = 1, more, wrap = null, kind = '', upTo = -1 }) {
   const last = GROW_LISTS[name];
   const m = growMain();
-  const onScreen = same && last && m && m.querySelector(box);
-  let shown = Math.max(growFirst(px, across), onScreen ? last.shown : 0, upTo + 1);
+  const el = last && m && m.querySelector(box);
+  if (el) growMeasure(name, last, el, across);
+  const rowPx = GROW_ROW_PX.get(name + '\n' + kind) || px;
+  let shown = Math.max(growFirst(el, rowPx, across), el && last.kind === kind ? last.shown : 0, upTo + 1);
   // Sections of whole steps, so the ones drawn stay the ones a redraw draws.
   if (wrap) shown = Math.ceil(shown / more) * more;
   shown = Math.min(shown, items.length);
-  const list = { box, items, row, shown, more, wrap };
+  const list = { box, items, row, shown, more, wrap, kind };
   GROW_LISTS[name] = list;
   if (shown < items.length) growSoon();
   return growMarkup(list, 0, shown, true);
@@ -437,22 +453,47 @@ function growSoon() {
   growCheck = requestAnimationFrame(() => setTimeout(() => { growCheck = 0; growOnScroll(); }, 0));
 }
 
+// Adds the next step of rows to `list`, whose rows go into `box`.
+function growStep(list, box) {
+  const to = Math.min(list.items.length, list.shown + list.more);
+  const pieces = list.items.slice(list.shown, to).map(list.row);
+  box.insertAdjacentHTML('beforeend', growMarkup(list, list.shown, to, false));
+  const into = list.wrap ? box.lastElementChild : box;
+  patchAdopt(pieces, Array.prototype.slice.call(into.children, into.children.length - pieces.length));
+  list.shown = to;
+}
+
+// The lists on screen that have rows still to draw, each with its box.
+function growOpen() {
+  const m = growMain();
+  const open = [];
+  for (const list of Object.values(GROW_LISTS)) {
+    const box = m && list.shown < list.items.length && m.querySelector(list.box);
+    if (box) open.push([list, box]);
+  }
+  return open;
+}
+
 // Adds the next rows to each list on screen whose end comes within a window's
 // height of the view; checks again after the frame until it is far enough.
 function growOnScroll() {
   const m = growMain();
   if (!m || m.scrollHeight - m.scrollTop - m.clientHeight > m.clientHeight) return;
-  for (const list of Object.values(GROW_LISTS)) {
-    if (list.shown >= list.items.length) continue;
-    const box = m.querySelector(list.box);
-    if (!box) continue;
-    const to = Math.min(list.items.length, list.shown + list.more);
-    const pieces = list.items.slice(list.shown, to).map(list.row);
-    box.insertAdjacentHTML('beforeend', growMarkup(list, list.shown, to, false));
-    const into = list.wrap ? box.lastElementChild : box;
-    patchAdopt(pieces, Array.prototype.slice.call(into.children, into.children.length - pieces.length));
-    list.shown = to;
+  for (const [list, box] of growOpen()) {
+    growStep(list, box);
     if (list.shown < list.items.length) growSoon();
+  }
+}
+
+// Right after a redraw: a list whose rows end above the bottom of the main
+// area gets more at once, so the frame that shows the redraw has no gap
+// (rows turned out higher than guessed); the margin below follows a frame at
+// a time.
+function growFill() {
+  const m = growMain();
+  for (const [list, box] of growOpen()) {
+    const bottom = m.getBoundingClientRect().bottom;
+    while (list.shown < list.items.length && box.getBoundingClientRect().bottom < bottom) growStep(list, box);
   }
 }
 

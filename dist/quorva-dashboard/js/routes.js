@@ -46,7 +46,10 @@ function render() {
     console.error(e);
     html = viewError(e);
   }
-  if (main) patchHTML(main, html);
+  if (main) {
+    patchHTML(main, html);
+    growFill();
+  }
 }
 
 // Runs one step of the frame (start-up, sidebar); a step that throws is
