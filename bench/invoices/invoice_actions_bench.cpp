@@ -11,7 +11,8 @@
 // --script: the page side (default actions.js beside this file; the jobs view's
 // is bench/jobs/view-actions.js, its sizes the number of jobs).
 // memory: total PSS, its private part and its private dirty part (this process and the web view's processes) after K
-// actions on a book of N invoices, or at a fresh start holding FILE's state.
+// actions on a book of N invoices, or at a fresh start holding FILE's state: once the page has been idle, then once
+// more after a garbage collection (six numbers); each process's share goes to standard error.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -53,6 +54,7 @@ struct Page {
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
+    webkit_web_context_set_web_extensions_directory(context, BENCH_WEB_EXTENSIONS_DIR);
     view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
     g_object_unref(context);
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
@@ -125,14 +127,24 @@ TreeMemory tree_memory_kib(pid_t root) {
   for (const auto& [pid, _] : parent) {
     for (pid_t p = pid; p > 1; p = parent.count(p) ? parent[p] : 0) {
       if (p != root) continue;
-      std::istringstream rollup(read_file("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+      const std::string dir = "/proc/" + std::to_string(pid);
+      std::istringstream rollup(read_file(dir + "/smaps_rollup"));
+      TreeMemory own;
       for (std::string line; std::getline(rollup, line);)
-        if (line.rfind("Pss:", 0) == 0) total.pss += std::stol(line.substr(4));
-        else if (line.rfind("Private_Clean:", 0) == 0) total.priv += std::stol(line.substr(14));
+        if (line.rfind("Pss:", 0) == 0) own.pss += std::stol(line.substr(4));
+        else if (line.rfind("Private_Clean:", 0) == 0) own.priv += std::stol(line.substr(14));
         else if (line.rfind("Private_Dirty:", 0) == 0) {
-          total.priv += std::stol(line.substr(14));
-          total.dirty += std::stol(line.substr(14));
+          own.priv += std::stol(line.substr(14));
+          own.dirty += std::stol(line.substr(14));
         }
+      // Each process on its own, for finding where memory went.
+      std::string comm = read_file(dir + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      std::fprintf(stderr, "%-20s PSS %8ld  private %8ld  private dirty %8ld KiB\n", comm.c_str(), own.pss, own.priv,
+                   own.dirty);
+      total.pss += own.pss;
+      total.priv += own.priv;
+      total.dirty += own.dirty;
       break;
     }
   }
@@ -194,10 +206,18 @@ int memory_mode(const std::string& url, int invoices, int actions, int settle_s,
     std::ofstream(state_out) << run(page.view, "return JSON.stringify(S.invoices);").get<std::string>();
   }
   // Let the engine collect what is no longer reachable (its collector runs
-  // on its own timers once the page is idle), then read the memory.
-  run(page.view, "await new Promise(r => setTimeout(r, " + std::to_string(settle_s * 1000) + ")); return true;");
-  const TreeMemory mem = tree_memory_kib(getpid());
-  std::printf("%ld %ld %ld\n", mem.pss, mem.priv, mem.dirty);
+  // on its own timers once the page is idle), then read the memory; then once
+  // more after asking for a collection, for what the page itself keeps.
+  const std::string settle = "await new Promise(r => setTimeout(r, " + std::to_string(settle_s * 1000) + ")); return true;";
+  run(page.view, settle);
+  const TreeMemory idle = tree_memory_kib(getpid());
+  // A collection has run once an object only a weak reference points to is gone.
+  run(page.view,
+      "const gone = new WeakRef({}); await null;"
+      "for (let i = 0; i < 600 && gone.deref(); i++) { __benchCollect(); await new Promise(r => setTimeout(r, 100)); }"
+      "if (gone.deref()) throw new Error('the engine did not collect'); " + settle);
+  const TreeMemory collected = tree_memory_kib(getpid());
+  std::printf("%ld %ld %ld %ld %ld %ld\n", idle.pss, idle.priv, idle.dirty, collected.pss, collected.priv, collected.dirty);
   return 0;
 }
 

@@ -5,7 +5,7 @@
 #   commit before the invoice view was made to scale, 7)
 # Prints the median time of each action for books of about 0, 2,000 and 5,000
 # invoices, then the total memory after 500 actions against a fresh start
-# holding the same invoices.
+# holding the same invoices (idle, and after a garbage collection).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$repo/build}" && pwd)"
@@ -19,7 +19,8 @@ echo "baseline: $baseline"
 "$isolated" "$bench" time "today=$today_origin$page" "baseline=$baseline_origin$page" --reps "$reps" 2>/dev/null
 
 echo
-echo "memory (KiB of the engine's processes): after 500 actions on 500 invoices / fresh start with the same invoices"
+echo "memory (KiB of the engine's processes): after 500 actions on 500 invoices / fresh start with the same invoices,"
+echo "once the page has been idle for a while, then again after a garbage collection"
 echo "(PSS shares libraries with every other process that maps them; the private part counts library pages no other process touches, so it too moves with what else runs; the private dirty part does not)"
 for name in today baseline; do
   origin=$today_origin; [ "$name" = baseline ] && origin=$baseline_origin
@@ -27,6 +28,8 @@ for name in today baseline; do
   fresh=$("$isolated" "$bench" memory "$origin$page" --state-in "$work/$name.json" 2>/dev/null)
   awk -v n="$name" -v a="$after" -v f="$fresh" 'BEGIN {
     split(a, x, " "); split(f, y, " ")
-    printf "%-9s PSS %8d / %8d (%+.1f %%)   private %8d / %8d (%+.1f %%)   private dirty %8d / %8d (%+.1f %%)\n", n, x[1], y[1], (x[1] - y[1]) * 100 / y[1], x[2], y[2], (x[2] - y[2]) * 100 / y[2], x[3], y[3], (x[3] - y[3]) * 100 / y[3]
+    for (o = 0; o <= 3; o += 3)
+      printf "%-9s %-9s PSS %8d / %8d (%+.1f %%)   private %8d / %8d (%+.1f %%)   private dirty %8d / %8d (%+.1f %%)\n", n, o ? "collected" : "idle",
+        x[o+1], y[o+1], (x[o+1] - y[o+1]) * 100 / y[o+1], x[o+2], y[o+2], (x[o+2] - y[o+2]) * 100 / y[o+2], x[o+3], y[o+3], (x[o+3] - y[o+3]) * 100 / y[o+3]
   }'
 done
