@@ -393,7 +393,7 @@ let growCheck = 0;
 function growMain() { return document.getElementById('main'); }
 
 // Items that fill the main area: `px` is about the height of a row of
-// `across` items side by side (where rows turn out higher, growFill adds
+// `across` items side by side (where rows turn out lower, growFill adds
 // what is missing). Where the list's box `el` is on screen already (under
 // another filter, say), only the room below its top counts.
 function growFirst(el, px, across) {
@@ -487,12 +487,13 @@ function growOnScroll() {
 
 // Right after a redraw: a list whose rows end above the bottom of the main
 // area gets more at once, so the frame that shows the redraw has no gap
-// (rows turned out higher than guessed); the margin below follows a frame at
+// (rows turned out lower than guessed); the margin below follows a frame at
 // a time.
 function growFill() {
-  const m = growMain();
-  for (const [list, box] of growOpen()) {
-    const bottom = m.getBoundingClientRect().bottom;
+  const open = growOpen();
+  if (!open.length) return;
+  const bottom = growMain().getBoundingClientRect().bottom;
+  for (const [list, box] of open) {
     while (list.shown < list.items.length && box.getBoundingClientRect().bottom < bottom) growStep(list, box);
   }
 }
