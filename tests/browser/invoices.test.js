@@ -72,8 +72,10 @@ test('the preview shows the document in a frame over the page, prints it and clo
 test('the CSV export arrives as a download with its bytes', async () => {
   const { page, close } = await openInvoices();
   // The finances view offers this action; a button of the same kind triggers it here.
+  // At the top of the main area: at its end the button would move away as
+  // scrolling to it grows the list.
   await page.evaluate(() => document.getElementById('main')
-    .insertAdjacentHTML('beforeend', '<button id="csv" data-act="exportCSV">CSV</button>'));
+    .insertAdjacentHTML('afterbegin', '<button id="csv" data-act="exportCSV">CSV</button>'));
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#csv')]);
   assert.equal(download.suggestedFilename(), 'Velmora-Rechnungen-2025-06-15.csv');
   const bytes = fs.readFileSync(await download.path());
@@ -179,8 +181,10 @@ test('scrolling to the end reaches the last invoice, and a redraw keeps what was
 test('the CSV export holds every invoice while only some rows are drawn', async () => {
   const { page, close } = await openInvoices(book());
   assert.ok(await drawnRows(page) < BOOK / 2);
+  // At the top of the main area: at its end the button would move away as
+  // scrolling to it grows the list.
   await page.evaluate(() => document.getElementById('main')
-    .insertAdjacentHTML('beforeend', '<button id="csv" data-act="exportCSV">CSV</button>'));
+    .insertAdjacentHTML('afterbegin', '<button id="csv" data-act="exportCSV">CSV</button>'));
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#csv')]);
   const lines = fs.readFileSync(await download.path(), 'utf8').split('\n');
   assert.equal(lines.length, BOOK + 1);
