@@ -296,13 +296,13 @@ test('deleting the last invoice opens a blank one in the editor', () => {
   assert.match(html, /Noch keine Rechnungen/);
 });
 
-test('marking paid from elsewhere refreshes the open editor and drops its unsaved changes', () => {
+test('marking paid from elsewhere gives the open editor the payment and keeps its unsaved changes', () => {
   const { run, get, act, log } = invoicePage({ invoices: [invoice({ id: 'a', status: 'open', customer: 'Stored' })] });
   run('EDIT = structuredClone(S.invoices[0]); EDIT.customer = "Unsaved"');
   assert.match(run('editor()'), /data-act="markPaid" data-id="a">Als bezahlt</);
   act('markPaid', { id: 'a' });
-  assert.deepEqual(get('[S.invoices[0].status, S.invoices[0].paidAt, EDIT.status, EDIT.paidAt, EDIT.customer]'),
-    ['paid', '2025-06-15', 'paid', '2025-06-15', 'Stored']);
+  assert.deepEqual(get('[S.invoices[0].status, S.invoices[0].paidAt, EDIT.status, EDIT.paidAt, EDIT.customer, S.invoices[0].customer]'),
+    ['paid', '2025-06-15', 'paid', '2025-06-15', 'Unsaved', 'Stored']);
   assert.equal(get('EDIT === S.invoices[0]'), false, 'the editor holds a copy');
   const html = run('editor()');
   assert.match(html, /<span class="pill paid">Bezahlt<\/span>/);

@@ -343,7 +343,11 @@ function markPaid(id) {
   if (!inv) return;
   inv.status = 'paid';
   inv.paidAt = today();
-  if (EDIT && EDIT.id === id) EDIT = structuredClone(inv);
+  // The editor takes the new status only: what is typed there stays, unsaved.
+  if (EDIT && EDIT.id === id) {
+    EDIT.status = inv.status;
+    EDIT.paidAt = inv.paidAt;
+  }
   if (save()) {
     sound('money');
     toast('Als bezahlt markiert');
