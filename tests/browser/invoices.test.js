@@ -69,6 +69,78 @@ test('the preview shows the document in a frame over the page, prints it and clo
   await close();
 });
 
+const storedInvoice = async (page) =>
+  JSON.parse(await page.evaluate((k) => localStorage.getItem(k), STATE_KEY)).invoices[0];
+
+test('"Als bezahlt" keeps what is typed in the editor, unsaved, and takes the payment', async () => {
+  const { page, close } = await openInvoices();
+  await page.click('[data-edit="a"]');
+  const customer = page.locator('#editor [data-f="customer"]');
+  await customer.fill('Müller Bau AG');
+  await page.locator('#editor [data-f="note"]').fill('Neue Nachricht');
+  await page.click('#editor [data-act="markPaid"]');
+  await page.locator('#editor .ch .pill.paid').waitFor();
+  assert.equal(await customer.inputValue(), 'Müller Bau AG');
+  assert.equal(await page.inputValue('#editor [data-f="note"]'), 'Neue Nachricht');
+  assert.equal(await page.locator('#editor [data-act="markPaid"]').count(), 0);
+  const paid = await storedInvoice(page);
+  assert.deepEqual([paid.customer, paid.note, paid.status, paid.paidAt], ['Müller "Bau"; GmbH', 'Danke', 'paid', '2025-06-15']);
+
+  // Saved afterwards, the typed changes and the payment are stored together.
+  await page.click('#editor [data-act="saveDraft"]');
+  const saved = await storedInvoice(page);
+  assert.deepEqual([saved.customer, saved.note, saved.status, saved.paidAt], ['Müller Bau AG', 'Neue Nachricht', 'paid', '2025-06-15']);
+  await close();
+});
+
+// Local storage refuses (or takes again) every write of the state, as a full disk does.
+const refuseWrites = (page, refuse) => page.evaluate(([key, on]) => {
+  if (!window.__setItem) window.__setItem = Storage.prototype.setItem;
+  Storage.prototype.setItem = on
+    ? function (k, v) { if (k === key) throw new DOMException('full', 'QuotaExceededError'); return window.__setItem.call(this, k, v); }
+    : window.__setItem;
+}, [STATE_KEY, refuse]);
+
+test('after a refused save a notice stands until a save goes through; the failure message stays to be read', async () => {
+  const { page, close } = await openInvoices();
+  const notice = page.locator('#unsaved');
+  const toastShown = () => page.locator('#toast.show').count();
+  assert.equal(await notice.isVisible(), false);
+
+  await refuseWrites(page, true);
+  await page.click('[data-edit="a"]');
+  await page.click('#editor [data-act="markPaid"]');
+  assert.equal(await notice.isVisible(), true);
+  assert.match(await notice.innerText(), /Nicht gespeichert/);
+  assert.equal(await page.textContent('#toast'), 'Speichern im Browser nicht möglich');
+  await page.clock.runFor(4000);
+  assert.equal(await toastShown(), 1, 'the failure is still there to read');
+  await page.clock.runFor(20000);
+  assert.equal(await toastShown(), 0);
+  assert.equal(await notice.isVisible(), true, 'the notice stays while nothing is saved');
+  assert.equal((await storedInvoice(page)).status, 'open');
+
+  // A draft saved while storage still refuses keeps the notice; the retry stores everything.
+  await page.locator('#editor [data-f="customer"]').fill('Neu GmbH');
+  await page.click('#editor [data-act="saveDraft"]');
+  assert.equal(await notice.isVisible(), true);
+  await refuseWrites(page, false);
+  await page.click('#unsavedRetry');
+  assert.equal(await notice.isVisible(), false);
+  assert.equal(await page.textContent('#toast'), 'Gespeichert');
+  const stored = await storedInvoice(page);
+  assert.deepEqual([stored.customer, stored.status], ['Neu GmbH', 'paid']);
+
+  // Any later save that goes through ends the notice as well.
+  await refuseWrites(page, true);
+  await page.click('#editor [data-act="saveDraft"]');
+  assert.equal(await notice.isVisible(), true);
+  await refuseWrites(page, false);
+  await page.click('#editor [data-act="saveDraft"]');
+  assert.equal(await notice.isVisible(), false);
+  await close();
+});
+
 test('the CSV export arrives as a download with its bytes', async () => {
   const { page, close } = await openInvoices();
   // The finances view offers this action; a button of the same kind triggers it here.

@@ -214,12 +214,12 @@ async function restoreFrom(file) {
   try {
     data = JSON.parse(await file.text());
   } catch (e) {
-    toast(BACKUP_REFUSED);
+    toastProblem(BACKUP_REFUSED);
     return;
   }
   const checked = backupState(data);
   if (!checked.state) {
-    toast(checked.refused);
+    toastProblem(checked.refused);
     return;
   }
   // A restore that cannot be stored changes nothing: kept in memory only, it
@@ -229,7 +229,7 @@ async function restoreFrom(file) {
   S = checked.state;
   if (!save()) {
     S = before;
-    toast(BACKUP_NOT_STORED);
+    toastProblem(BACKUP_NOT_STORED);
     return;
   }
   forgetViewSelections();

@@ -115,10 +115,12 @@ function hasToken(text, word, joined = true) {
 }
 
 let toastTimer = null;
+const TOAST_MS = 1800;
 
 // `own`: the text is the page's own wording, which the desktop window may
 // rewrite; messages that carry names or typed text are shown as they are.
-function toast(text, own = false) {
+// `ms`: how long it stays.
+function toast(text, own = false, ms = TOAST_MS) {
   const line = document.getElementById('toast');
   if (!line) return;
   if (own) line.dataset.wording = 'own';
@@ -126,7 +128,27 @@ function toast(text, own = false) {
   line.textContent = text;
   line.classList.add('show');
   clearTimeout(toastTimer);
-  toastTimer = setTimeout(() => line.classList.remove('show'), 1800);
+  toastTimer = setTimeout(() => line.classList.remove('show'), ms);
+}
+
+// A message that reports a failure or a refusal: the user has to read it to
+// know what did not happen, so it stays by its length, at least 5 s.
+function toastProblem(text, own = false) {
+  toast(text, own, 4000 + 50 * String(text).length);
+}
+
+// While the stored state is behind what the page shows (a save failed and
+// none succeeded since), a notice stays in view; its button tries again.
+let UNSAVED = false;
+
+function showUnsaved(behind) {
+  UNSAVED = behind;
+  const notice = document.getElementById('unsaved');
+  if (notice) notice.hidden = !behind;
+}
+
+function retrySave() {
+  if (save()) toast('Gespeichert');
 }
 
 const SOUND_NOTES = {

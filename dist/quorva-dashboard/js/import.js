@@ -353,7 +353,7 @@ async function importStatement(file, src) {
   if (text === null) return;
   const contents = [], counts = [];
   const parsed = parseStatement(text, contents, counts);
-  if (!parsed.length) { toast('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
+  if (!parsed.length) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
   if (!Array.isArray(S.statements)) S.statements = [];
   const known = new Set(S.statements.map((b) => b && b.ref));
   // Stored bookings of this source by content, however their refs were made.
@@ -491,7 +491,7 @@ async function importSumUpInvoices(file) {
   const text = await readCsvFile(file);
   if (text === null) return;
   const list = parseSumUpInvoices(text);
-  if (!list.length) { toast('Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren'); return; }
+  if (!list.length) { toastProblem('Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren'); return; }
   S.sumupInvoices = list;
   if (!save()) { render(); return; }
   sound('tap');

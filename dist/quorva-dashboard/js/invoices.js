@@ -402,7 +402,7 @@ function invMailto(inv) {
 function invOpenMail(url) { location.href = url; }
 
 function sendInvoice() {
-  if (!EDIT.customer) { toast('Bitte Kunden eintragen'); return; }
+  if (!EDIT.customer) { toastProblem('Bitte Kunden eintragen'); return; }
   if (EDIT.status !== 'open' && EDIT.status !== 'paid') EDIT.status = 'open';
   // An invoice that could not be saved is not sent.
   if (!storeEdit()) { render(); return; }
@@ -521,7 +521,7 @@ function openPDF(inv) {
   ov.addEventListener('click', (e) => { if (e.target === ov) ov.remove(); });
   close.addEventListener('click', () => ov.remove());
   print.addEventListener('click', () => {
-    try { frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toast('Drucken geht hier nicht – im Browser öffnen', true); }
+    try { frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toastProblem('Drucken geht hier nicht – im Browser öffnen', true); }
   });
   document.body.appendChild(ov);
 }

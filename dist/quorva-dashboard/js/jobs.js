@@ -417,7 +417,7 @@ ACTIONS.shareJob = (el) => {
   if (!job || !clip || typeof clip.writeText !== 'function') return;
   clip.writeText(jobText(job)).then(
     () => { sound('tap'); toast('Ausschreibung kopiert'); },
-    () => toast('Kopieren nicht möglich'),
+    () => toastProblem('Kopieren nicht möglich'),
   );
 };
 

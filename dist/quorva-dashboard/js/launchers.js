@@ -260,7 +260,7 @@ ACTIONS.appAdd = () => {
 // with the reason, and the typed fields stay as they are.
 function refusedAddress(url) {
   if (isLinkAddress(url)) return false;
-  toast('Keine gültige Adresse: ' + url + ' – bitte mit https:// eintragen');
+  toastProblem('Keine gültige Adresse: ' + url + ' – bitte mit https:// eintragen');
   return true;
 }
 
@@ -330,13 +330,13 @@ ACTIONS.svcAdd = (el) => {
     }
     const name = typedIn(kind + 'Name');
     let url = typedIn(kind + 'Url');
-    if (!url) { toast('Bitte Adresse eintragen'); return; }
+    if (!url) { toastProblem('Bitte Adresse eintragen'); return; }
     url = withScheme(url);
     if (refusedAddress(url)) return;
     list.push({ id: freshId(kind + '-', list, 36), name: name || hostOf(url), url });
   } else {
     const row = k.catalog.find(([id]) => id === value);
-    if (!row) { toast('Bitte erst auswählen'); return; }
+    if (!row) { toastProblem('Bitte erst auswählen'); return; }
     list.push(svc(row));
   }
   saveThenConfirm('success');
@@ -351,7 +351,7 @@ function delService(kind, id) {
 ACTIONS.addSocial = () => {
   const platform = launcherInput('socPlat') ? launcherInput('socPlat').value : '';
   const handle = typedIn('socHandle');
-  if (!handle) { toast('Bitte Benutzernamen eintragen'); return; }
+  if (!handle) { toastProblem('Bitte Benutzernamen eintragen'); return; }
   if (!Object.prototype.hasOwnProperty.call(PLAT, platform)) return;
   const account = { id: newRecordId(), platform, handle: handle.replace(/^@/, '').trim() };
   if (!Array.isArray(S.social)) S.social = [];

@@ -188,7 +188,8 @@ async function refreshAll() {
   // Each loader resolves with whether it loaded; a failed one keeps its view's
   // last data, and the message names it instead of claiming success.
   const failed = loaders.filter((_, i) => !(loads[i].status === 'fulfilled' && loads[i].value === true)).map((l) => l.name);
-  toast(failed.length ? 'Nicht geladen: ' + failed.join(', ') + ' – es bleibt der letzte Stand' : 'Alles aktuell');
+  if (failed.length) toastProblem('Nicht geladen: ' + failed.join(', ') + ' – es bleibt der letzte Stand');
+  else toast('Alles aktuell');
 }
 
 // One turn of the logo coin; a hover during a turn changes nothing.
@@ -229,6 +230,7 @@ function installFrameListeners() {
   document.getElementById('gear').addEventListener('click', () => go('#einstellungen'));
   document.getElementById('me').addEventListener('click', () => go('#einstellungen'));
   document.getElementById('refresh').addEventListener('click', refreshAll);
+  document.getElementById('unsavedRetry').addEventListener('click', retrySave);
   const logo = document.getElementById('logoLink');
   logo.addEventListener('pointerenter', spinLogo);
   logo.addEventListener('touchstart', spinLogo, { passive: true });

@@ -31,7 +31,7 @@ function showLoadNotice() {
   if (!LOAD_NOTICE) return;
   const notice = LOAD_NOTICE;
   LOAD_NOTICE = '';
-  setTimeout(() => toast(notice), document.getElementById('welcome') ? WELCOME_HIDE_MS : 0);
+  setTimeout(() => toastProblem(notice), document.getElementById('welcome') ? WELCOME_HIDE_MS : 0);
 }
 
 function showVersion() {

@@ -266,9 +266,11 @@ function save() {
       unreadableText = null;
     }
     writeState();
+    showUnsaved(false);
     return true;
   } catch (e) {
-    toast('Speichern im Browser nicht möglich', true);
+    showUnsaved(true);
+    toastProblem('Speichern im Browser nicht möglich', true);
     return false;
   }
 }
