@@ -84,7 +84,10 @@ test('next jobs: the first three not taken, with day, time and place; hints whil
 
   await page.evaluate(() => { JOBS = null; JOBS_STATE = 'loading'; render(); });
   assert.equal(await card.locator('.finhint').textContent(), 'Lade Jobs …');
+  // Never loaded is no empty calendar; a loaded empty one is.
   await page.evaluate(() => { JOBS_STATE = 'fail'; render(); });
+  assert.equal(await card.locator('.finhint').textContent(), 'Jobs konnten nicht geladen werden.');
+  await page.evaluate(() => { JOBS = []; render(); });
   assert.equal(await card.locator('.finhint').textContent(), 'Gerade keine offenen Jobs.');
   await close();
 });

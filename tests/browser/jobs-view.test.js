@@ -110,13 +110,13 @@ test('the cache is shown after a reload while offline; without any list the note
   assert.equal(await text(page, '#main .jnote .warn'), 'gerade nicht erreichbar');
   await page.context().close();
 
-  // No list at all (an unreadable cache counts as none): only the note, over the empty card.
+  // No list at all (an unreadable cache counts as none): the note, over a card saying nothing could be loaded.
   for (const storage of [{}, { [CACHE_KEY]: '{nicht json' }, { [CACHE_KEY]: '{"at":1,"jobs":"x"}' }]) {
     const bare = await open({ api: status(502), feed: html, storage });
     await settled(bare);
     assert.equal(await text(bare, '#main .jnote > span'), 'Fester Jobs-Kalender von Velmora · gerade nicht erreichbar');
     assert.equal(await text(bare, '#main .eyebrow'), 'Aktuell ausgeschrieben · 0 offen');
-    assert.equal(await text(bare, '#main .empty b'), 'Gerade keine offenen Jobs.');
+    assert.equal(await text(bare, '#main .empty b'), 'Jobs konnten nicht geladen werden.');
     assert.deepEqual(bare.errors, []);
     await bare.context().close();
   }

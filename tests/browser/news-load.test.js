@@ -115,7 +115,7 @@ test('loads accepted and refused: state, status text and cache', async (t) => {
       const { page, close } = await openNews({ api });
       assert.deepEqual(await viewTexts(page), {
         state: 'fail', eyebrow: 'Automatisch aus den besten Quellen · noch nicht geladen',
-        empty: ['Noch keine News', 'Die News kommen, sobald das Dashboard auf Netlify läuft (die Quellen werden dort abgeholt).'],
+        empty: ['News konnten nicht geladen werden.', 'Gerade nicht erreichbar – „Neu laden“ oben rechts versucht es noch einmal.'],
         top: null, cached: null,
       });
       assert.equal(await page.textContent('#toast'), '', 'a failed load shows no message');
@@ -131,6 +131,13 @@ test('loads accepted and refused: state, status text and cache', async (t) => {
     assert.equal(v.top, 'Aus dem Speicher');
     assert.equal(v.eyebrow, 'Automatisch aus den besten Quellen · aktualisiert 20:05 · Kurz erklärt von Claude');
     assert.equal(v.cached, text);
+    await close();
+  });
+
+  await t.test('a refused load over a cached empty feed shows the empty-feed hint', async () => {
+    const { page, close } = await openNews({ api: refused[0][1], storage: { [NEWS_KEY]: '{"items":[]}' } });
+    assert.deepEqual((await viewTexts(page)).empty,
+      ['Noch keine News', 'Die News kommen, sobald das Dashboard auf Netlify läuft (die Quellen werden dort abgeholt).']);
     await close();
   });
 });

@@ -61,9 +61,8 @@ function heuteJobRow(job) {
 
 function heuteJobsCard() {
   const jobs = heuteJobs();
-  const loading = JOBS_STATE === 'loading';
-  const body = jobs.length ? jobs.map(heuteJobRow).join('')
-    : finHint(loading ? 'Lade Jobs …' : 'Gerade keine offenen Jobs.');
+  const empty = JOBS_STATE === 'loading' ? 'Lade Jobs …' : jobsUnloadedLine() || 'Gerade keine offenen Jobs.';
+  const body = jobs.length ? jobs.map(heuteJobRow).join('') : finHint(empty);
   return '<div class="card"><div class="ch">' + ic('bag') + 'Nächste Jobs<span class="sp"></span>' +
     '<a class="link chlink" href="#jobs">Alle</a></div>' + body + '</div>';
 }

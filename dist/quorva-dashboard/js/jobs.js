@@ -361,10 +361,18 @@ function jobCardOf(job, k) {
   return html;
 }
 
+// Until a list was loaded once (now or from the cache) no text may say there
+// are no jobs: the line says it is loading, or that loading failed.
+const JOBS_NOT_LOADED = 'Jobs konnten nicht geladen werden.';
+
+function jobsUnloadedLine() {
+  if (Array.isArray(JOBS)) return '';
+  return JOBS_STATE === 'fail' ? JOBS_NOT_LOADED : 'Lade Jobs …';
+}
+
 function jobsEmpty() {
-  let line = 'Gerade keine offenen Jobs.';
-  if (JOBS_STATE === 'loading' && !Array.isArray(JOBS)) line = 'Lade Jobs …';
-  else if (JFILTER === 'besetzt') line = 'Noch nichts besetzt.';
+  let line = jobsUnloadedLine();
+  if (!line) line = JFILTER === 'besetzt' ? 'Noch nichts besetzt.' : 'Gerade keine offenen Jobs.';
   return '<div class="card empty">' + ic('bag', 'width="28" height="28" style="color:var(--purple)"') +
     '<b>' + line + '</b><div>Jeder Termin im Jobs-Kalender erscheint hier automatisch – bei allen, die das Dashboard haben.</div></div>';
 }

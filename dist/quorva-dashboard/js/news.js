@@ -178,12 +178,16 @@ function newsStatus() {
   return NEWS_STATE === 'loading' ? 'lädt …' : 'noch nicht geladen';
 }
 
+// Without any feed loaded (now or from the cache), a failed load is told as
+// such, not as an empty feed.
 function newsEmpty() {
-  return '<div class="card empty">' + ic('news', 'width="28" height="28" style="color:var(--purple)"') +
-    '<b>' + (NEWS_STATE === 'loading' ? 'Lade News …' : 'Noch keine News') + '</b><div>' +
-    (NEWS_STATE === 'fail'
+  const lines = !isNewsDoc(NEWS) && NEWS_STATE === 'fail'
+    ? ['News konnten nicht geladen werden.', 'Gerade nicht erreichbar – „Neu laden“ oben rechts versucht es noch einmal.']
+    : [NEWS_STATE === 'loading' ? 'Lade News …' : 'Noch keine News', NEWS_STATE === 'fail'
       ? 'Die News kommen, sobald das Dashboard auf Netlify läuft (die Quellen werden dort abgeholt).'
-      : 'Gleich da.') + '</div></div>';
+      : 'Gleich da.'];
+  return '<div class="card empty">' + ic('news', 'width="28" height="28" style="color:var(--purple)"') +
+    '<b>' + lines[0] + '</b><div>' + lines[1] + '</div></div>';
 }
 
 function newsTop(n) {
