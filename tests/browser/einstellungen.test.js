@@ -70,6 +70,8 @@ async function downloadBackup(page) {
 
 const chooseBackup = (page, bytes, name = 'sicherung.json') =>
   page.setInputFiles('#restore', { name, mimeType: 'application/json', buffer: Buffer.from(bytes) });
+// A restore over a book with invoices or bookings waits for this answer.
+const confirmRestore = (page) => page.click('.restoreask [data-act="restoreConfirm"]');
 
 test('the backup is the stored state byte for byte, without caches; restoring it brings it back', async () => {
   const page = await openSettings(RICH, { extra: CACHES, now: NOW });
@@ -89,6 +91,7 @@ test('the backup is the stored state byte for byte, without caches; restoring it
     [document.getElementById('tools').classList.contains('folded'), document.querySelector('[data-fold="tools"]').getAttribute('aria-expanded')]);
   assert.deepEqual(await toolsFold(), [false, 'true']);
   await chooseBackup(page, backup.bytes);
+  await confirmRestore(page);
   await waitToast(page, 'Sicherung geladen');
   assert.deepEqual(await stored(page), RICH);
   assert.deepEqual(await toolsFold(), [true, 'false'], 'the restored fold is shown');
@@ -117,6 +120,7 @@ test('a refused file changes nothing, and the same file can be chosen again', as
   // A good file twice in a row: each choice restores.
   const good = JSON.stringify({ invoices: [], profile: { name: 'Zweimal' } });
   await chooseBackup(page, good, 'gut.json');
+  await confirmRestore(page);
   await waitToast(page, 'Sicherung geladen');
   await page.evaluate(() => { S.profile.name = 'Dazwischen'; save(); });
   await chooseBackup(page, good, 'gut.json');
@@ -142,6 +146,7 @@ test('a restore that storage has no room for changes nothing and says so; later 
     id: 'b' + i, date: '2026-01-01', amount: i + 1, src: 'Revolut', name: 'N', purpose: 'p'.repeat(40), ref: '',
   })) });
   await chooseBackup(page, big);
+  await confirmRestore(page);
   const refusal = 'Sicherung nicht geladen – Speichern im Browser nicht möglich, alles bleibt wie vorher';
   await waitToast(page, refusal);
   assert.ok(!(await toasts(page)).includes('Sicherung geladen'), 'no success after the failed save');
@@ -156,6 +161,45 @@ test('a restore that storage has no room for changes nothing and says so; later 
   await page.evaluate(() => document.getElementById('welcome')?.remove());
   assert.equal(await page.locator('#meRole').textContent(), 'Inhaberin und Köchin');
   assert.deepEqual((await stored(page)).statements, RICH.statements);
+  await page.context().close();
+});
+
+test('a restore over invoices or bookings asks first, naming both books; cancelling changes nothing', async () => {
+  const page = await openSettings(RICH, { now: NOW });
+  const before = await page.evaluate((key) => localStorage.getItem(key), STATE_KEY);
+  const ask = page.locator('#main .restoreask');
+  await chooseBackup(page, JSON.stringify({ invoices: [] }), 'leer <alt>.json');
+  await ask.waitFor();
+  assert.equal(await ask.locator('p').textContent(),
+    'Jetzt gespeichert: 1 Rechnung und 1 Buchung. Die Datei „leer <alt>.json“ enthält 0 Rechnungen und 0 Buchungen. ' +
+    'Alles Jetzige wird dabei ersetzt.');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.act), 'restoreCancel', 'the safe answer has the focus');
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), STATE_KEY), before, 'nothing replaced while asking');
+
+  await page.keyboard.press('Enter');
+  assert.equal(await ask.count(), 0);
+  await waitToast(page, 'Sicherung nicht geladen – nichts geändert');
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), STATE_KEY), before);
+  assert.equal(await page.evaluate(() => JSON.stringify(S)), before);
+
+  // A file with more in it is named by its own counts; confirmed, it replaces the book.
+  const inv = (id) => ({ id, number: id, items: [] });
+  const booking = (id) => ({ id, date: '2026-01-02', amount: 10, src: 'Revolut', name: 'N', purpose: '', ref: '' });
+  const fuller = { invoices: [inv('x1'), inv('x2')], statements: [booking('y1'), booking('y2'), booking('y3')] };
+  await chooseBackup(page, JSON.stringify(fuller), 'voll.json');
+  await ask.waitFor();
+  assert.match(await ask.locator('p').textContent(), /„voll\.json“ enthält 2 Rechnungen und 3 Buchungen\./);
+  await confirmRestore(page);
+  await waitToast(page, 'Sicherung geladen');
+  assert.equal(await ask.count(), 0);
+  assert.deepEqual((await stored(page)).invoices.map((i) => i.id), ['x1', 'x2']);
+
+  // Over an empty book nothing is asked.
+  await page.evaluate(() => { S.invoices = []; S.statements = []; save(); });
+  await chooseBackup(page, JSON.stringify(fuller), 'voll.json');
+  await waitToast(page, 'Sicherung geladen', 2);
+  assert.equal(await ask.count(), 0);
+  assert.equal((await stored(page)).statements.length, 3);
   await page.context().close();
 });
 

@@ -264,6 +264,8 @@ test('restore lays the file over the defaults, completes profile and company fie
   const { ctx, get, log, stored } = settingsPage(CURRENT);
   ctx.run('EDIT = { id: "i1" }; SOC = "s-1"; APPEDIT = true');
   await ctx.restoreBackup(chosen(JSON.stringify(file)));
+  log.renders = 0;
+  ctx.run('ACTIONS').restoreConfirm();
   const s = stored();
   const DEF = get('DEF');
   assert.deepEqual(s.profile, { ...DEF.profile, name: 'Ada', photo: 'data:image/jpeg;base64,AAAA', nick: 'A' });
@@ -313,10 +315,12 @@ test('a restore that cannot be stored changes nothing and says so', async () => 
   ctx.run('EDIT = { id: "i1" }');
   const before = get('S');
   await ctx.restoreBackup(chosen(JSON.stringify({ invoices: [{ id: 'neu' }] })));
+  log.renders = 0;
+  ctx.run('ACTIONS').restoreConfirm();
   assert.deepEqual(log.toasts.slice(-1), ['Sicherung nicht geladen – Speichern im Browser nicht möglich, alles bleibt wie vorher']);
   assert.ok(!log.toasts.includes('Sicherung geladen'));
   assert.deepEqual(get('S'), before, 'the state before stays in memory');
   assert.deepEqual(stored().invoices.map((i) => i.id), ['i1'], 'and in storage');
   assert.deepEqual(get('EDIT'), { id: 'i1' });
-  assert.deepEqual([log.scales, log.navs, log.folds, log.renders], [0, 0, 0, 0]);
+  assert.deepEqual([log.scales, log.navs, log.folds, log.renders], [0, 0, 0, 1], 'only the question is taken away');
 });

@@ -42,7 +42,7 @@ function profileCard() {
       '<button class="btn sm" type="button" data-act="resetOrder">Seitenleiste zurücksetzen</button>' +
       '<button class="btn sm" type="button" data-act="backup">Sicherung herunterladen</button>' +
       '<label class="btn sm">Sicherung laden<input type="file" id="restore" accept="application/json" hidden></label>' +
-    '</div></div>';
+    '</div>' + restoreQuestion() + '</div>';
 }
 
 // The catalogues belong to the launchers' script.
@@ -209,6 +209,66 @@ function forgetViewSelections() {
   APPEDIT = false;
 }
 
+// A restore replaces the whole book, so one that would replace invoices or
+// bookings waits for the user's answer: { state, name } of the chosen file.
+let RESTORE_ASK = null;
+
+const listSize = (v) => (Array.isArray(v) ? v.length : 0);
+const counted = (n, one, many) => n + ' ' + (n === 1 ? one : many);
+
+function bookSize(state) {
+  return listSize(state.invoices) + listSize(state.statements);
+}
+
+function bookText(state) {
+  return counted(listSize(state.invoices), 'Rechnung', 'Rechnungen') + ' und ' +
+    counted(listSize(state.statements), 'Buchung', 'Buchungen');
+}
+
+function restoreQuestion() {
+  if (!RESTORE_ASK) return '';
+  return '<div class="restoreask" role="alertdialog" aria-labelledby="restoreAskTitle">' +
+    '<b id="restoreAskTitle">Alles durch die Sicherung ersetzen?</b>' +
+    '<p>Jetzt gespeichert: ' + bookText(S) + '. Die Datei „' + esc(RESTORE_ASK.name) + '“ enthält ' +
+      bookText(RESTORE_ASK.state) + '. Alles Jetzige wird dabei ersetzt.</p>' +
+    '<div class="setbtns">' +
+      '<button class="btn sm danger" type="button" data-act="restoreConfirm">Ersetzen</button>' +
+      '<button class="btn sm" type="button" data-act="restoreCancel">Abbrechen</button>' +
+    '</div></div>';
+}
+
+function askRestore(state, name) {
+  RESTORE_ASK = { state, name };
+  render();
+  const cancel = document.querySelector('[data-act="restoreCancel"]');
+  if (!cancel) return;
+  cancel.closest('.restoreask').scrollIntoView({ block: 'nearest' });
+  cancel.focus();
+}
+
+// Returns whether the state was replaced and stored.
+function applyRestore(state) {
+  // A restore that cannot be stored changes nothing: kept in memory only, it
+  // would make every later save fail too and vanish with the next reload,
+  // taking all work done since with it.
+  const before = S;
+  const wasUnsaved = UNSAVED;
+  S = state;
+  if (!save()) {
+    S = before;
+    showUnsaved(wasUnsaved);
+    toastProblem(BACKUP_NOT_STORED);
+    return false;
+  }
+  forgetViewSelections();
+  applyScale();
+  renderNav();
+  applyFolds();
+  render();
+  toast('Sicherung geladen');
+  return true;
+}
+
 async function restoreFrom(file) {
   let data;
   try {
@@ -222,23 +282,21 @@ async function restoreFrom(file) {
     toastProblem(checked.refused);
     return;
   }
-  // A restore that cannot be stored changes nothing: kept in memory only, it
-  // would make every later save fail too and vanish with the next reload,
-  // taking all work done since with it.
-  const before = S;
-  S = checked.state;
-  if (!save()) {
-    S = before;
-    toastProblem(BACKUP_NOT_STORED);
-    return;
-  }
-  forgetViewSelections();
-  applyScale();
-  renderNav();
-  applyFolds();
-  render();
-  toast('Sicherung geladen');
+  if (bookSize(S)) askRestore(checked.state, file.name);
+  else applyRestore(checked.state);
 }
+
+ACTIONS.restoreConfirm = () => {
+  const ask = RESTORE_ASK;
+  RESTORE_ASK = null;
+  if (!ask || !applyRestore(ask.state)) render();
+};
+
+ACTIONS.restoreCancel = () => {
+  RESTORE_ASK = null;
+  render();
+  toast('Sicherung nicht geladen – nichts geändert');
+};
 
 // Emptied at once, so that choosing the same file again is a change too.
 function restoreBackup(input) {
