@@ -118,6 +118,7 @@ test('loads accepted and refused: state, status text and cache', async (t) => {
         empty: ['News konnten nicht geladen werden.', 'Gerade nicht erreichbar – „Neu laden“ oben rechts versucht es noch einmal.'],
         top: null, cached: null,
       });
+      assert.equal(await page.textContent('#main .nside .card .sub'), 'Noch nicht geladen.', 'no word of missing videos either');
       assert.equal(await page.textContent('#toast'), '', 'a failed load shows no message');
       await close();
     });

@@ -252,7 +252,8 @@ function pageNews() {
 
   const right = '<div class="grid nside">' +
     '<div class="card"><div class="ch">' + ic('play') + 'Zum Anschauen<span class="sp"></span><span class="eyebrow">YouTube</span></div>' +
-    (videos.length ? videos.map(newsVideo).join('') : '<div class="sub">Noch keine Videos.</div>') + '</div>' +
+    (videos.length ? videos.map(newsVideo).join('')
+      : '<div class="sub">' + (isNewsDoc(NEWS) ? 'Noch keine Videos.' : 'Noch nicht geladen.') + '</div>') + '</div>' +
     '<div class="card"><div class="ch">' + ic('lock') + 'Quellen</div>' +
     (sources.length ? sources.map(newsSource).join('') : '<div class="sub">Erscheinen nach dem ersten Laden.</div>') +
     '<div class="eyebrow nhint">Haken weg = Quelle ausblenden.</div></div></div>';
