@@ -175,6 +175,10 @@ TEST(StateStep, DISABLED_RefusedWrite) {
   // save's own message, in the desktop wording; no success message.
   EXPECT_TRUE(gtkshell::spin_until([&] { return eval(app, toast) == "Speichern in der App nicht möglich"; }, patience))
       << eval(app, toast);
+  // And a notice that stays while nothing is saved.
+  EXPECT_EQ(eval(app, "const n = document.getElementById('unsaved'); return n.hidden ? '' : n.innerText.trim();"),
+            std::string("Nicht gespeichert\nSpeichern in der App nicht möglich – Änderungen seit dem letzten Speichern gehen beim "
+            "Schließen verloren.\nErneut speichern"));
 
   fs::remove(state_folder());
   fs::rename(data_folder() / "state.away", state_folder());
