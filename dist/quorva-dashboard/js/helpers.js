@@ -132,9 +132,9 @@ function toast(text, own = false, ms = TOAST_MS) {
 }
 
 // A message that reports a failure or a refusal: the user has to read it to
-// know what did not happen, so it stays by its length, at least 5 s.
+// know what did not happen, so it stays by its length, 5 to 12 s.
 function toastProblem(text, own = false) {
-  toast(text, own, 4000 + 50 * String(text).length);
+  toast(text, own, Math.min(12000, 4000 + 50 * String(text).length));
 }
 
 // While the stored state is behind what the page shows (a save failed and
