@@ -132,7 +132,7 @@ function toast(text, own = false, ms = TOAST_MS) {
 }
 
 // A message that reports a failure or a refusal: the user has to read it to
-// know what did not happen, so it stays by its length, 5 to 12 s.
+// know what did not happen, so it stays 4 s and 50 ms a character, at most 12 s.
 function toastProblem(text, own = false) {
   toast(text, own, Math.min(12000, 4000 + 50 * String(text).length));
 }
