@@ -42,17 +42,11 @@ const STMT_CAP = 3000;
 // line end, with no separator between the first line break and that quote:
 // that cell keeps its line breaks. So a stray quote costs at most its own row.
 function csvRows(text) {
-  const rows = [];
-  csvEach(text, (row) => { rows.push(row); });
-  return rows;
-}
-
-// The same rows, handed one by one to `take` as they are read (so a long
-// file's rows need not all be kept); reading stops when `take` returns false.
-function csvEach(text, take) {
   text = String(text ?? '');
   if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  csvSplit(text, csvSeparator(text), take);
+  const rows = [];
+  csvSplit(text, csvSeparator(text), (row) => { rows.push(row); });
+  return rows;
 }
 
 // ";" unless the first 30 lines hold more commas than semicolons.
@@ -101,7 +95,7 @@ function csvSplit(text, sep, take) {
     }
     row.push(cell.trim());
     if (end >= n || text.charCodeAt(end) === 10) {
-      if (row.length > 1 && take(row) === false) return;
+      if (row.length > 1) take(row);
       if (end >= n) return;
       row = [];
     }
@@ -131,10 +125,13 @@ function csvMultiLineCell(text, at, sep, nl) {
 
 const PLAIN_NUMBER = /^-?\d+(?:\.\d+)?$/;
 
-// A German or English amount ("1.234,56", "1,234.56", "(12,00)", "EUR -7") in euros, or null.
-function csvAmount(cell) {
+// A German or English amount ("1.234,56", "1,234.56", "(12,00)", "EUR -7") in
+// euros, or null. `form` 'de' says the file writes a decimal comma, so a lone
+// point there separates thousands ("1.190" is 1190).
+function csvAmount(cell, form = '') {
   const s = String(cell ?? '').trim();
-  if (PLAIN_NUMBER.test(s)) return parseFloat(s) || 0;
+  const german = form === 'de';
+  if (PLAIN_NUMBER.test(s) && !(german && s.includes('.'))) return parseFloat(s) || 0;
   const lead = s.slice(0, s.search(/[\d.,]|$/));
   const neg = /^[-\u2212]/.test(s) || /[-\u2212]\s*$/.test(lead) ||
     (s.startsWith('(') && s.endsWith(')')) || s.endsWith('-');
@@ -146,7 +143,7 @@ function csvAmount(cell) {
     else t = t.replace(/,/g, '');
   } else if (comma >= 0) {
     t = (t.indexOf(',') === comma && t.length - comma <= 3) ? t.replace(',', '.') : t.replace(/,/g, '');
-  } else if (point >= 0 && t.indexOf('.') !== point) {
+  } else if (point >= 0 && (german || t.indexOf('.') !== point)) {
     t = t.replace(/\./g, '');
   }
   const m = /^\d*(?:\.\d*)?/.exec(t)[0];
@@ -194,48 +191,182 @@ function stmtContent(b) {
   return b.date + '|' + Number(b.amount).toFixed(2) + '|' + b.name + '|' + b.purpose;
 }
 
+// How many rows below a header candidate show whether bookings fit it.
+const STMT_FIT_ROWS = 10;
+
+// Which decimal mark the file's amounts use: 'de' when some amount has a
+// decimal comma and none a decimal point, 'en' for the reverse, '' when the
+// file does not say. Only a 'de' file reads "1.190" as 1190.
+function amountForm(rows, cols) {
+  let de = 0, en = 0;
+  for (const r of rows) {
+    for (const c of cols) {
+      if (c < 0 || !r[c]) continue;
+      const t = r[c].replace(/[^\d.,]/g, '');
+      if (/,\d{1,2}$/.test(t)) de++;
+      else if (/\.\d{1,2}$/.test(t)) en++;
+    }
+  }
+  return de && !en ? 'de' : en && !de ? 'en' : '';
+}
+
+const isSollHeader = (h) => /^soll\b/.test(h) && !h.includes('haben');
+const isHabenHeader = (h) => /^haben\b/.test(h);
+
+// Counterparty columns: one that names only the payer and one that names only
+// the payee; a column holding both ("Auftraggeber/Empfänger") is neither.
+const PAYER_WORDS = /zahlungspflichtig|auftraggeber|payer|absender/;
+const PAYEE_WORDS = /empf|begünstigt|beguenstigt|payee|recipient/;
+const ACCOUNT_WORDS = /iban|bic|konto|account|blz|nummer|bank/;
+function partyCol(hdr, words, others) {
+  return hdr.findIndex((h) => words.test(h) && !others.test(h) && !ACCOUNT_WORDS.test(h));
+}
+
+// The statement's columns for a header row (lower case, trimmed).
+function stmtColumns(hdr) {
+  const soll = hdr.findIndex(isSollHeader), haben = hdr.findIndex(isHabenHeader);
+  return {
+    amount: csvCol(hdr, CSVX.amount, CSVX.skip),
+    soll: soll >= 0 && haben >= 0 ? soll : -1,
+    haben: soll >= 0 && haben >= 0 ? haben : -1,
+    date: csvCol(hdr, CSVX.date),
+    desc: csvCol(hdr, CSVX.desc),
+    ref: csvCol(hdr, CSVX.ref),
+    // Not the account holder's own account ("Bankname Auftragskonto") and
+    // not a reference ("Kundenreferenz").
+    name: csvCol(hdr, CSVX.name, ['datei', 'file', 'auftragskonto', 'referenz']),
+    payer: partyCol(hdr, PAYER_WORDS, PAYEE_WORDS),
+    payee: partyCol(hdr, PAYEE_WORDS, PAYER_WORDS),
+    bal: csvCol(hdr, CSVX.bal),
+    status: csvCol(hdr, CSVX.status),
+    id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
+    sign: -1,
+  };
+}
+
+const hasAmountColumn = (col) => col.amount >= 0 || col.soll >= 0;
+
+function stmtCell(row, c) {
+  return c >= 0 && row[c] !== undefined ? row[c] : '';
+}
+
+// A row that could be the header: a cell beginning with an amount keyword,
+// or a pair of "Soll" and "Haben" columns.
+function headerCandidate(row) {
+  const hdr = row.map((c) => c.toLowerCase().trim());
+  return hdr.some((l) => CSVX.amount.some((k) => l.startsWith(k))) ||
+    (hdr.some(isSollHeader) && hdr.some(isHabenHeader));
+}
+
+// Whether the rows below a header candidate read as bookings under it: a
+// date and an amount in most of them. Account details, periods and balances
+// above the real header have neither.
+function bookingsFit(rows, h) {
+  const col = stmtColumns(rows[h].map((c) => c.toLowerCase().trim()));
+  if (col.date < 0 || !hasAmountColumn(col)) return false;
+  const next = rows.slice(h + 1, h + 1 + STMT_FIT_ROWS);
+  const readable = (r) => csvAmount(stmtCell(r, col.amount)) !== null ||
+    csvAmount(stmtCell(r, col.soll)) !== null || csvAmount(stmtCell(r, col.haben)) !== null;
+  const fit = next.filter((r) => csvDate(stmtCell(r, col.date)) && readable(r)).length;
+  return fit * 2 > next.length;
+}
+
+// The header: among the first 40 rows, the first candidate that the rows
+// below it fit; when none does, the first candidate.
+function stmtHeaderRow(rows) {
+  let first = -1;
+  for (let i = 0; i < Math.min(rows.length, 40); i++) {
+    if (!headerCandidate(rows[i])) continue;
+    if (first < 0) first = i;
+    if (bookingsFit(rows, i)) return i;
+  }
+  return first;
+}
+
+// The column of "S" (Soll, debit) and "H" (Haben, credit) beside unsigned
+// amounts: named so, or unnamed right after the amount column; -1 when the
+// file has none.
+function signColumn(hdr, rows, amountCol) {
+  let c = hdr.findIndex((h) => /^(s\/h|soll\/haben|soll \/ haben)$/.test(h));
+  if (c < 0 && amountCol >= 0 && hdr[amountCol + 1] === '') c = amountCol + 1;
+  if (c < 0) return -1;
+  let seen = 0;
+  for (const r of rows) {
+    const v = stmtCell(r, c).toUpperCase();
+    if (!v) continue;
+    if (v !== 'S' && v !== 'H') return -1;
+    seen++;
+  }
+  return seen ? c : -1;
+}
+
+// The row's signed amount, or null: the amount column, signed by the sign
+// column when there is one; without an amount there, Soll as outgoing and
+// Haben as incoming.
+function rowAmount(r, col, form) {
+  let a = csvAmount(stmtCell(r, col.amount), form);
+  if (a && col.sign >= 0) {
+    const s = stmtCell(r, col.sign).toUpperCase();
+    if (s === 'S') a = -Math.abs(a); else if (s === 'H') a = Math.abs(a);
+  }
+  if (!a && col.soll >= 0) {
+    const soll = csvAmount(stmtCell(r, col.soll), form);
+    const haben = csvAmount(stmtCell(r, col.haben), form);
+    if (soll) a = -Math.abs(soll); else if (haben) a = Math.abs(haben);
+  }
+  return a;
+}
+
+// Rows that are no bookings: pending ones, which the bank lists again once
+// they are booked, and opening or closing balances.
+const PENDING_CELL = /^(umsatz )?vorgemerkt$/i;
+const BALANCE_LINE = /^(anfangssaldo|endsaldo|schlusssaldo|abschlusssaldo|(alter |neuer )?kontostand|(alter|neuer) saldo)\b/i;
+function noBooking(r, col) {
+  if (col.status >= 0 && /vorgemerkt/i.test(stmtCell(r, col.status))) return true;
+  if (/^offen$/i.test(stmtCell(r, col.date))) return true;
+  return r.some((c) => PENDING_CELL.test(c) || BALANCE_LINE.test(c));
+}
+
+// The counterparty: where the file keeps payer and payee apart, the payer of
+// an income and the payee of a payment; else its name column.
+function counterparty(r, col, amount) {
+  if (col.payer >= 0 && col.payee >= 0) return stmtCell(r, amount > 0 ? col.payer : col.payee);
+  if (col.name >= 0) return stmtCell(r, col.name);
+  return stmtCell(r, col.payee >= 0 ? col.payee : col.payer);
+}
+
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 // `contents`, when given, receives each booking's stmtContent in the same
 // order, and `counts` the number of identical rows before it (-1 for a
 // booking that carries a transaction id).
 function parseStatement(text, contents, counts) {
+  const rows = csvRows(text);
+  const h = stmtHeaderRow(rows);
+  if (h < 0) return [];
+  const hdr = rows[h].map((c) => c.toLowerCase().trim());
+  const col = stmtColumns(hdr);
+  if (!hasAmountColumn(col)) return [];
+  const body = rows.slice(h + 1);
+  col.sign = signColumn(hdr, body, col.amount);
+  const form = amountForm(body, [col.amount, col.soll, col.haben, col.bal]);
   const out = [];
   const seen = new Map(); // content -> identical rows so far
-  let rowNo = 0, col = null, cell = null;
-  // The header is the first of the first 40 rows with a cell that begins
-  // with an amount keyword; the rows after it are the bookings.
-  csvEach(text, (r) => {
-    if (!col) {
-      if (rowNo++ >= 40) return false;
-      if (!r.some((c) => { const l = c.toLowerCase(); return CSVX.amount.some((k) => l.startsWith(k)); })) return true;
-      const hdr = r.map((c) => c.toLowerCase().trim());
-      col = {
-        amount: csvCol(hdr, CSVX.amount, CSVX.skip),
-        date: csvCol(hdr, CSVX.date),
-        desc: csvCol(hdr, CSVX.desc),
-        ref: csvCol(hdr, CSVX.ref),
-        name: csvCol(hdr, CSVX.name, ['datei', 'file']),
-        bal: csvCol(hdr, CSVX.bal),
-        status: csvCol(hdr, CSVX.status),
-        id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
-      };
-      cell = (row, c) => (c >= 0 && row[c] !== undefined ? row[c] : '');
-      return col.amount >= 0;
-    }
-    const amount = csvAmount(cell(r, col.amount));
-    if (!amount) return true;
-    if (col.status >= 0 && STMT_SKIP_STATUS.test(cell(r, col.status))) return true;
-    const date = csvDate(cell(r, col.date));
-    const name = cell(r, col.name);
-    const desc = cell(r, col.desc), ref = cell(r, col.ref);
+  for (const r of body) {
+    if (noBooking(r, col)) continue;
+    const amount = rowAmount(r, col, form);
+    if (!amount) continue;
+    if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) continue;
+    const date = csvDate(stmtCell(r, col.date));
+    const name = counterparty(r, col, amount);
+    const desc = stmtCell(r, col.desc), ref = stmtCell(r, col.ref);
     let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
     if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
     const b = { date, amount, name, purpose };
     if (col.bal >= 0) {
-      const bal = csvAmount(cell(r, col.bal));
+      const bal = csvAmount(stmtCell(r, col.bal), form);
       if (bal !== null) b.balance = bal;
     }
-    const id = cell(r, col.id);
+    const id = stmtCell(r, col.id);
     const content = id && !contents ? '' : stmtContent(b);
     let n = -1;
     if (id) {
@@ -247,9 +378,8 @@ function parseStatement(text, contents, counts) {
     }
     if (contents) { contents.push(content); counts.push(n); }
     out.push(b);
-    return true;
-  });
-  return col && col.amount >= 0 ? out : [];
+  }
+  return out;
 }
 
 // A file's bytes as text: UTF-8 when they are valid UTF-8 (a byte-order mark
@@ -430,6 +560,23 @@ function stmtRow(b, showSrc = true) {
     '</div>';
 }
 
+// The booking after which the account stood at its latest balance: of the
+// newest day's bookings that carry a balance, the one that no other of that
+// day follows (whose balance is not another's balance before its amount).
+// A file listing the oldest first stores a day's bookings oldest first, so
+// the first in stored order may be one from the middle of that day.
+function latestBalance(list) {
+  const day = [];
+  for (const b of list) {
+    if (!b || typeof b.balance !== 'number' || !Number.isFinite(b.balance)) continue;
+    if (day.length && b.date !== day[0].date) continue;
+    day.push(b);
+  }
+  if (day.length < 2) return day[0];
+  const before = new Set(day.map((b) => cents(b.balance - b.amount)));
+  return day.find((b) => !before.has(cents(b.balance))) || day[0];
+}
+
 function stmtBox(src, help) {
   const list = stmts(src);
   let html = '<label class="dropbox" data-drop="' + esc(src) + '">' +
@@ -444,7 +591,7 @@ function stmtBox(src, help) {
     const a = Number(b.amount) || 0;
     if (a > 0) inSum += a; else outSum -= a;
   }
-  const withBal = list.find((b) => typeof b.balance === 'number');
+  const withBal = latestBalance(list);
   const fig = (label, value, cls = '') => '<div class="stfig"><span class="l">' + label + '</span><span class="v' + cls + '">' + value + '</span></div>';
   html += '<div class="stfigs">' +
     fig('BUCHUNGEN', list.length) +
