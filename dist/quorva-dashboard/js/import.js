@@ -31,7 +31,11 @@ const SUINV = {
   status: [['status', 'zustand', 'state'], []],
 };
 
+// In a plain browser the state lives in local storage (5 MB), where the
+// 3,000 newest bookings are kept; the desktop window's state file has room
+// for every booking.
 const STMT_CAP = 3000;
+function bookingCap() { return STORE ? Infinity : STMT_CAP; }
 
 /* ---------- CSV reading ---------- */
 
@@ -530,14 +534,17 @@ async function importStatement(file, src) {
     }
     fresh.push(b);
   }
-  const kept = newestBookings(S.statements.concat(fresh), STMT_CAP);
+  const all = S.statements.concat(fresh);
+  const kept = newestBookings(all, bookingCap());
+  const dropped = all.length - kept.length;
   S.statements.length = 0;
   for (const b of kept) S.statements.push(b);
   if (!save()) { render(); renderNav(); return; }
   sound(paid ? 'money' : 'tap');
   toast(src + ': ' + parsed.length + ' Buchungen gelesen' +
     (dup ? ' · ' + dup + ' schon da' : '') +
-    (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : ''));
+    (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : '') +
+    (dropped ? ' · ' + dropped + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
   render();
   renderNav();
 }
