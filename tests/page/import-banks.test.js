@@ -106,6 +106,9 @@ test('reading cases: number form, sign columns, header fit, counterparty', () =>
     ['without any header that bookings fit, the first candidate holds', 'Betrag;Text\n5,00;a\n', [[5, '']]],
     ['payer for income, payee for payments',
       'Datum;Betrag;Zahlungspflichtige*r;Zahlungsempfänger*in\n01.11.2026;5,00;Kundin;Ich\n02.11.2026;-5,00;Ich;Laden\n', [[5, 'Kundin'], [-5, 'Laden']]],
+    ['balance lines are no bookings; a purpose naming the balance is one',
+      'Datum;Betrag;Text\n01.11.2026;5,00;Kontostand-Abfrage\n30.11.2026;105,00;Endsaldo\n30.11.2026;105,00;Kontostand vom 30.11.2026:\n',
+      [[5, '']]],
     ['a reference is no customer', 'Datum;Betrag;Kundenreferenz\n01.11.2026;5,00;R-1\n', [[5, '']]],
     ['nor is the own account\'s bank', 'Buchungstag;Bankname Auftragskonto;Name Zahlungsbeteiligter;Betrag\n01.11.2026;Bank eG;Kundin;5,00\n', [[5, 'Kundin']]],
   ];

@@ -324,7 +324,9 @@ function rowAmount(r, col, form) {
 // Rows that are no bookings: pending ones, which the bank lists again once
 // they are booked, and opening or closing balances.
 const PENDING_CELL = /^(umsatz )?vorgemerkt$/i;
-const BALANCE_LINE = /^(anfangssaldo|endsaldo|schlusssaldo|abschlusssaldo|(alter |neuer )?kontostand|(alter|neuer) saldo)\b/i;
+// A balance line names itself in a cell of its own ("Endsaldo", "Kontostand
+// vom 30.11.2026:"); a purpose such as "Kontostand-Abfrage" is a booking.
+const BALANCE_LINE = /^((anfangs|end|schluss|abschluss)saldo|(alter |neuer )?kontostand|(alter|neuer) saldo)( vom\b.*|:.*)?$/i;
 function noBooking(r, col) {
   if (col.status >= 0 && /vorgemerkt/i.test(stmtCell(r, col.status))) return true;
   if (/^offen$/i.test(stmtCell(r, col.date))) return true;
