@@ -21,54 +21,29 @@ const bankFile = (name) => new Blob([fs.readFileSync(path.join(__dirname, 'fixtu
 const invoice = { id: 'a', number: 'RE-2026-0987', customer: 'Müller & Söhne', email: '', date: '2026-10-20', due: '2026-11-03',
   category: 'Sonstiges', items: [{ desc: 'Dreh', qty: 1, price: 1000 }], status: 'open', note: '' };
 
-const RENT = 'Vermieter GmbH', POWER = 'Stadtwerke Musterstadt', PAYER = 'Müller & Söhne';
-// Each file: the three bookings of November, newest first, as [date, amount, name, purpose].
+// The three bookings of November in every file, newest first, as [date,
+// amount, name, purpose]: each layout gives its names and purposes.
+const PLAIN = ['Miete Dezember', 'Abschlag Strom November', 'Rechnung RE-2026-0987'];
+const WITH_MANDATE = ['Miete Dezember · MIETE-17', 'Abschlag Strom November · STROM-3', 'Rechnung RE-2026-0987'];
+const NAMES = ['Vermieter GmbH', 'Stadtwerke Musterstadt', 'Müller & Söhne'];
+const november = (purposes, names = NAMES) =>
+  [['2026-11-20', -1250], ['2026-11-05', -45.9], ['2026-11-03', 1190]].map(([d, a], i) => [d, a, names[i], purposes[i]]);
+
+// file, bookings, the balance after the last booking (when the file has one)
 const LAYOUTS = [
-  ['ing.csv', [
-    ['2026-11-20', -1250, RENT, 'Miete Dezember'],
-    ['2026-11-05', -45.9, POWER, 'Abschlag Strom November'],
-    ['2026-11-03', 1190, PAYER, 'Rechnung RE-2026-0987'],
-  ], 11754.1],
-  ['dkb-old.csv', [
-    ['2026-11-20', -1250, RENT, 'Miete Dezember · MIETE-17'],
-    ['2026-11-05', -45.9, POWER, 'Abschlag Strom November · STROM-3'],
-    ['2026-11-03', 1190, PAYER, 'Rechnung RE-2026-0987'],
-  ]],
-  ['dkb.csv', [
-    ['2026-11-20', -1250, RENT, 'Miete Dezember · MIETE-17'],
-    ['2026-11-05', -45.9, POWER, 'Abschlag Strom November · STROM-3'],
-    ['2026-11-03', 1190, PAYER, 'Rechnung RE-2026-0987'],
-  ]],
-  ['volksbank-old.csv', [
-    ['2026-11-20', -1250, RENT, 'Basislastschrift\nMiete Dezember'],
-    ['2026-11-05', -45.9, POWER, 'Basislastschrift\nAbschlag Strom November'],
-    ['2026-11-03', 1190, PAYER, 'Gutschrift\nRechnung RE-2026-0987'],
-  ]],
-  ['volksbank.csv', [
-    ['2026-11-20', -1250, RENT, 'Miete Dezember · MIETE-17'],
-    ['2026-11-05', -45.9, POWER, 'Abschlag Strom November · STROM-3'],
-    ['2026-11-03', 1190, PAYER, 'Rechnung RE-2026-0987'],
-  ], 11754.1],
-  ['deutsche-bank-old.csv', [
-    ['2026-11-20', -1250, RENT, 'Miete Dezember'],
-    ['2026-11-05', -45.9, POWER, 'Abschlag Strom November'],
-    ['2026-11-03', 1190, PAYER, 'Rechnung RE-2026-0987'],
-  ]],
-  ['comdirect.csv', [
-    ['2026-11-20', -1250, '', 'Empfänger: Vermieter GmbH Buchungstext: Miete Dezember Ref. 7Q2C24'],
-    ['2026-11-05', -45.9, '', 'Empfänger: Stadtwerke Musterstadt Buchungstext: Abschlag Strom November Ref. 3K9D11'],
-    ['2026-11-03', 1190, '', 'Auftraggeber: Müller & Söhne Buchungstext: Rechnung RE-2026-0987 Ref. 8F4A02'],
-  ]],
-  ['n26-old.csv', [
-    ['2026-11-20', -1250, RENT, 'Miete Dezember'],
-    ['2026-11-05', -45.9, POWER, 'Abschlag Strom November'],
-    ['2026-11-03', 1190, PAYER, 'Rechnung RE-2026-0987'],
-  ]],
-  ['sparkasse.csv', [
-    ['2026-11-20', -1250, RENT, 'Miete Dezember · MIETE-17'],
-    ['2026-11-05', -45.9, POWER, 'Abschlag Strom November · STROM-3'],
-    ['2026-11-03', 1190, PAYER, 'Rechnung RE-2026-0987'],
-  ]],
+  ['ing.csv', november(PLAIN), 11754.1],
+  ['dkb-old.csv', november(WITH_MANDATE)],
+  ['dkb.csv', november(WITH_MANDATE)],
+  ['volksbank-old.csv', november(['Basislastschrift\nMiete Dezember', 'Basislastschrift\nAbschlag Strom November',
+    'Gutschrift\nRechnung RE-2026-0987'])],
+  ['volksbank.csv', november(WITH_MANDATE), 11754.1],
+  ['deutsche-bank-old.csv', november(PLAIN)],
+  // The counterparty is in the text only.
+  ['comdirect.csv', november(['Empfänger: Vermieter GmbH Buchungstext: Miete Dezember Ref. 7Q2C24',
+    'Empfänger: Stadtwerke Musterstadt Buchungstext: Abschlag Strom November Ref. 3K9D11',
+    'Auftraggeber: Müller & Söhne Buchungstext: Rechnung RE-2026-0987 Ref. 8F4A02'], ['', '', ''])],
+  ['n26-old.csv', november(PLAIN)],
+  ['sparkasse.csv', november(WITH_MANDATE)],
 ];
 
 test('bank exports: bookings, the invoice paid, the month figures and the balance', async (t) => {
