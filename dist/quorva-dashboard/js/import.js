@@ -263,12 +263,15 @@ function headerCandidate(row) {
 }
 
 // Whether the rows below a header candidate read as bookings under it: a
-// date and an amount in most of them. Account details, periods and balances
-// above the real header have neither.
+// date and an amount in most of them (pending rows and balance lines aside).
+// Account details, periods and balances above the real header have neither.
 function bookingsFit(rows, h) {
   const col = stmtColumns(rows[h].map((c) => c.toLowerCase().trim()));
   if (col.date < 0 || !hasAmountColumn(col)) return false;
-  const next = rows.slice(h + 1, h + 1 + STMT_FIT_ROWS);
+  const next = [];
+  for (let i = h + 1; i < rows.length && next.length < STMT_FIT_ROWS; i++) {
+    if (!noBooking(rows[i], col)) next.push(rows[i]);
+  }
   const readable = (r) => csvAmount(stmtCell(r, col.amount)) !== null ||
     csvAmount(stmtCell(r, col.soll)) !== null || csvAmount(stmtCell(r, col.haben)) !== null;
   const fit = next.filter((r) => csvDate(stmtCell(r, col.date)) && readable(r)).length;
