@@ -95,19 +95,30 @@ test('reading cases: number form, sign columns, header fit, counterparty', () =>
 
 test('the balance shown is the one after the last booking, whatever the file\'s order', async () => {
   const head = 'Date started (UTC),Date completed (UTC),ID,Type,State,Description,Reference,Payer,Amount,Fee,Balance';
-  const rows = [
-    '2026-11-28 09:00:00,2026-11-28 09:00:02,t1,TRANSFER,COMPLETED,Payment from Kundin,,,500.00,0.00,13000.00',
-    '2026-11-30 08:00:00,2026-11-30 08:00:02,t2,TRANSFER,COMPLETED,Payment from Muster GmbH,,,952.00,0.00,13952.00',
-    '2026-11-30 11:00:00,2026-11-30 11:00:02,t3,CARD_PAYMENT,COMPLETED,Laptop,,,-1000.00,0.00,12952.00',
-    '2026-11-30 16:00:00,2026-11-30 16:00:02,t4,CARD_PAYMENT,COMPLETED,Software,,,-212.00,0.00,12740.00',
+  const row = (id, time, what, amount, balance) =>
+    `2026-11-30 ${time},2026-11-30 ${time},${id},TRANSFER,COMPLETED,${what},,,${amount},0.00,${balance}`;
+  const days = [
+    ['three bookings on the last day', [
+      '2026-11-28 09:00:00,2026-11-28 09:00:02,t1,TRANSFER,COMPLETED,Payment from Kundin,,,500.00,0.00,13000.00',
+      row('t2', '08:00:00', 'Payment from Muster GmbH', '952.00', '13952.00'),
+      row('t3', '11:00:00', 'Laptop', '-1000.00', '12952.00'),
+      row('t4', '16:00:00', 'Software', '-212.00', '12740.00'),
+    ], 12740, 13952],
+    ['a day that comes back to a balance it had', [
+      '2026-11-27 09:00:00,2026-11-27 09:00:02,u0,TRANSFER,COMPLETED,Payment from Kunde,,,1000.00,0.00,5000.00',
+      row('u1', '08:00:00', 'Payment from Kundin', '100.00', '5100.00'),
+      row('u2', '09:00:00', 'Refund to Kundin', '-100.00', '5000.00'),
+    ], 5000, 5100],
   ];
-  for (const [order, lines] of [['oldest first', rows], ['newest first', [...rows].reverse()]]) {
-    const p = page({});
-    await p.importStatement(new Blob([[head, ...lines].join('\n')]), 'Revolut');
-    const shown = p.eur(12740);
-    assert.ok(p.stmtBox('Revolut', 'h').includes('KONTOSTAND LAUT CSV</span><span class="v">' + shown), order + ': statement box');
-    const card = p.pageFinanzen();
-    assert.match(card, /Kontostand Revolut/, order);
-    assert.ok(card.includes(shown) && !card.includes(p.eur(13952)), order + ': finances card');
+  for (const [what, rows, want, midday] of days) {
+    for (const [order, lines] of [['oldest first', rows], ['newest first', [...rows].reverse()]]) {
+      const p = page({});
+      await p.importStatement(new Blob([[head, ...lines].join('\n')]), 'Revolut');
+      const shown = p.eur(want), label = what + ', ' + order;
+      assert.ok(p.stmtBox('Revolut', 'h').includes('KONTOSTAND LAUT CSV</span><span class="v">' + shown), label + ': statement box');
+      const card = p.pageFinanzen();
+      assert.match(card, /Kontostand Revolut/, label);
+      assert.ok(card.includes(shown) && !card.includes(p.eur(midday)), label + ': finances card');
+    }
   }
 });

@@ -578,15 +578,29 @@ function stmtRow(b, showSrc = true) {
 // A file listing the oldest first stores a day's bookings oldest first, so
 // the first in stored order may be one from the middle of that day.
 function latestBalance(list) {
-  const day = [];
+  const days = [];
   for (const b of list) {
     if (!b || typeof b.balance !== 'number' || !Number.isFinite(b.balance)) continue;
-    if (day.length && b.date !== day[0].date) continue;
-    day.push(b);
+    const day = days.find((d) => d[0].date === b.date);
+    if (day) day.push(b); else if (days.length < 2) days.push([b]); else break;
   }
+  const [day = [], prev = []] = days;
   if (day.length < 2) return day[0];
   const before = new Set(day.map((b) => cents(b.balance - b.amount)));
-  return day.find((b) => !before.has(cents(b.balance))) || day[0];
+  const ends = day.filter((b) => !before.has(cents(b.balance)));
+  if (ends.length === 1) return ends[0];
+  // A day that comes back to a balance it had (+100, then -100) has no end of
+  // its own: it is walked from the day before's closing balance.
+  if (!ends.length && prev.length) {
+    const left = [...day];
+    let at = cents(latestBalance(prev).balance), last = null;
+    for (let i; (i = left.findIndex((b) => cents(b.balance - b.amount) === at)) >= 0;) {
+      last = left.splice(i, 1)[0];
+      at = cents(last.balance);
+    }
+    if (last && !left.length) return last;
+  }
+  return ends[0] || day[0];
 }
 
 function stmtBox(src, help) {
