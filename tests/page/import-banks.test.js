@@ -71,7 +71,8 @@ test('reading cases: number form, sign columns, header fit, counterparty', () =>
   const cases = [
     ['a German file reads a lone point as thousands', 'Datum;Betrag\n01.11.2026;1.190\n02.11.2026;-45,90\n', [[1190, ''], [-45.9, '']]],
     ['an English file keeps it a decimal point', 'Date,Amount\n2026-11-01,1.190\n2026-11-02,-45.90\n', [[1.19, ''], [-45.9, '']]],
-    ['a file that does not say reads as before', 'Datum;Betrag\n01.11.2026;1.500\n', [[1.5, '']]],
+    ['whole euros under German dates are German', 'Datum;Betrag\n01.11.2026;1.500\n02.11.2026;-45\n', [[1500, ''], [-45, '']]],
+    ['a file that does not say reads as before', 'Datum;Betrag\n2026-11-01;1.500\n', [[1.5, '']]],
     ['S and H in an unnamed column sign the amounts', 'Datum;Umsatz;\n01.11.2026;12,00;S\n02.11.2026;3,00;H\n', [[-12, ''], [3, '']]],
     ['a named "S/H" column too', 'Datum;Betrag;S/H\n01.11.2026;12,00;s\n', [[-12, '']]],
     ['an unnamed column of other values is no sign', 'Datum;Betrag;\n01.11.2026;-12,00;EUR\n', [[-12, '']]],

@@ -199,9 +199,10 @@ function stmtContent(b) {
 const STMT_FIT_ROWS = 10;
 
 // Which decimal mark the file's amounts use: 'de' when some amount has a
-// decimal comma and none a decimal point, 'en' for the reverse, '' when the
-// file does not say. Only a 'de' file reads "1.190" as 1190.
-function amountForm(rows, cols) {
+// decimal comma and none a decimal point, 'en' for the reverse; when no
+// amount says (all whole euros), 'de' for dates written 30.11.2026, else ''.
+// Only a 'de' file reads "1.190" as 1190.
+function amountForm(rows, cols, dateCol) {
   let de = 0, en = 0;
   for (const r of rows) {
     for (const c of cols) {
@@ -211,7 +212,9 @@ function amountForm(rows, cols) {
       else if (/\.\d{1,2}$/.test(t)) en++;
     }
   }
-  return de && !en ? 'de' : en && !de ? 'en' : '';
+  if (de || en) return de && !en ? 'de' : en && !de ? 'en' : '';
+  const dotted = rows.find((r) => stmtCell(r, dateCol));
+  return dotted && /^\d{1,2}\.\d{1,2}\.\d{2,4}/.test(stmtCell(dotted, dateCol)) ? 'de' : '';
 }
 
 const isSollHeader = (h) => /^soll\b/.test(h) && !h.includes('haben');
@@ -357,7 +360,7 @@ function parseStatement(text, contents, counts) {
   if (!hasAmountColumn(col)) return [];
   const body = rows.slice(h + 1);
   col.sign = signColumn(hdr, body, col.amount);
-  const form = amountForm(body, [col.amount, col.soll, col.haben, col.bal]);
+  const form = amountForm(body, [col.amount, col.soll, col.haben, col.bal], col.date);
   const out = [];
   const seen = new Map(); // content -> identical rows so far
   for (const r of body) {
