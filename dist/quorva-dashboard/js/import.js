@@ -130,11 +130,10 @@ function csvMultiLineCell(text, at, sep, nl) {
 const PLAIN_NUMBER = /^-?\d+(?:\.\d+)?$/;
 
 // A German or English amount ("1.234,56", "1,234.56", "(12,00)", "EUR -7") in
-// euros, or null. `form` 'de' says the file writes a decimal comma, so a lone
-// point there separates thousands ("1.190" is 1190).
-function csvAmount(cell, form = '') {
+// euros, or null. `german`: the file writes a decimal comma, so a lone point
+// there separates thousands ("1.190" is 1190).
+function csvAmount(cell, german = false) {
   const s = String(cell ?? '').trim();
-  const german = form === 'de';
   if (PLAIN_NUMBER.test(s) && !(german && s.includes('.'))) return parseFloat(s) || 0;
   const lead = s.slice(0, s.search(/[\d.,]|$/));
   const neg = /^[-\u2212]/.test(s) || /[-\u2212]\s*$/.test(lead) ||
@@ -198,23 +197,34 @@ function stmtContent(b) {
 // How many rows below a header candidate show whether bookings fit it.
 const STMT_FIT_ROWS = 10;
 
-// Which decimal mark the file's amounts use: 'de' when some amount has a
-// decimal comma and none a decimal point, 'en' for the reverse; when no
-// amount says (all whole euros), 'de' for dates written 30.11.2026, else ''.
-// Only a 'de' file reads "1.190" as 1190.
-function amountForm(rows, cols, dateCol) {
-  let de = 0, en = 0;
+// Whether the file writes its amounts the German way: some amount with a
+// decimal comma and none with a decimal point; when no amount says (all
+// whole euros), dates written 30.11.2026. Only then is "1.190" 1190.
+function germanAmounts(rows, cols, dateCol) {
+  let comma = false;
   for (const r of rows) {
     for (const c of cols) {
-      if (c < 0 || !r[c]) continue;
-      const t = r[c].replace(/[^\d.,]/g, '');
-      if (/,\d{1,2}$/.test(t)) de++;
-      else if (/\.\d{1,2}$/.test(t)) en++;
+      const mark = c >= 0 && r[c] ? decimalMark(r[c]) : '';
+      if (mark === '.') return false;
+      if (mark === ',') comma = true;
     }
   }
-  if (de || en) return de && !en ? 'de' : en && !de ? 'en' : '';
-  const dotted = rows.find((r) => stmtCell(r, dateCol));
-  return dotted && /^\d{1,2}\.\d{1,2}\.\d{2,4}/.test(stmtCell(dotted, dateCol)) ? 'de' : '';
+  if (comma) return true;
+  const dated = rows.find((r) => stmtCell(r, dateCol));
+  return !!dated && /^\d{1,2}\.\d{1,2}\.\d{2,4}/.test(stmtCell(dated, dateCol));
+}
+
+// The mark before an amount's last one or two digits ("-45,9", "1.190,00"),
+// or '' ("1.190", "45").
+function decimalMark(cell) {
+  const at = Math.max(cell.lastIndexOf(','), cell.lastIndexOf('.'));
+  if (at < 0) return '';
+  let digits = 0;
+  for (let i = at + 1; i < cell.length; i++) {
+    const c = cell.charCodeAt(i);
+    if (c >= 48 && c <= 57) digits++;
+  }
+  return digits === 1 || digits === 2 ? cell[at] : '';
 }
 
 const isSollHeader = (h) => /^soll\b/.test(h) && !h.includes('haben');
@@ -313,15 +323,15 @@ function signColumn(hdr, rows, amountCol) {
 // The row's signed amount, or null: the amount column, signed by the sign
 // column when there is one; without an amount there, Soll as outgoing and
 // Haben as incoming.
-function rowAmount(r, col, form) {
-  let a = csvAmount(stmtCell(r, col.amount), form);
+function rowAmount(r, col, german) {
+  let a = csvAmount(stmtCell(r, col.amount), german);
   if (a && col.sign >= 0) {
     const s = stmtCell(r, col.sign).toUpperCase();
     if (s === 'S') a = -Math.abs(a); else if (s === 'H') a = Math.abs(a);
   }
   if (!a && col.soll >= 0) {
-    const soll = csvAmount(stmtCell(r, col.soll), form);
-    const haben = csvAmount(stmtCell(r, col.haben), form);
+    const soll = csvAmount(stmtCell(r, col.soll), german);
+    const haben = csvAmount(stmtCell(r, col.haben), german);
     if (soll) a = -Math.abs(soll); else if (haben) a = Math.abs(haben);
   }
   return a;
@@ -329,14 +339,15 @@ function rowAmount(r, col, form) {
 
 // Rows that are no bookings: pending ones, which the bank lists again once
 // they are booked, and opening or closing balances.
-const PENDING_CELL = /^(umsatz )?vorgemerkt$/i;
 // A balance line names itself in a cell of its own ("Endsaldo", "Kontostand
 // vom 30.11.2026:"); a purpose such as "Kontostand-Abfrage" is a booking.
-const BALANCE_LINE = /^((anfangs|end|schluss|abschluss)saldo|(alter |neuer )?kontostand|(alter|neuer) saldo)( vom\b.*|:.*)?$/i;
+const NO_BOOKING_CELL =
+  /^(?:(?:umsatz )?vorgemerkt|(?:(?:anfangs|end|schluss|abschluss)saldo|(?:alter |neuer )?kontostand|(?:alter|neuer) saldo)(?: vom\b.*|:.*)?)$/i;
 function noBooking(r, col) {
   if (col.status >= 0 && /vorgemerkt/i.test(stmtCell(r, col.status))) return true;
   if (/^offen$/i.test(stmtCell(r, col.date))) return true;
-  return r.some((c) => PENDING_CELL.test(c) || BALANCE_LINE.test(c));
+  for (const c of r) if (NO_BOOKING_CELL.test(c)) return true;
+  return false;
 }
 
 // The counterparty: where the file keeps payer and payee apart, the payer of
@@ -360,12 +371,12 @@ function parseStatement(text, contents, counts) {
   if (!hasAmountColumn(col)) return [];
   const body = rows.slice(h + 1);
   col.sign = signColumn(hdr, body, col.amount);
-  const form = amountForm(body, [col.amount, col.soll, col.haben, col.bal], col.date);
+  const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
   const out = [];
   const seen = new Map(); // content -> identical rows so far
   for (const r of body) {
     if (noBooking(r, col)) continue;
-    const amount = rowAmount(r, col, form);
+    const amount = rowAmount(r, col, german);
     if (!amount) continue;
     if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) continue;
     const date = csvDate(stmtCell(r, col.date));
@@ -375,7 +386,7 @@ function parseStatement(text, contents, counts) {
     if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
     const b = { date, amount, name, purpose };
     if (col.bal >= 0) {
-      const bal = csvAmount(stmtCell(r, col.bal), form);
+      const bal = csvAmount(stmtCell(r, col.bal), german);
       if (bal !== null) b.balance = bal;
     }
     const id = stmtCell(r, col.id);
