@@ -1,7 +1,9 @@
 'use strict';
 // Redraw cost of the finances view (and the day overview) in Chromium with a
 // quarter, half and the full load of 3,000 bookings, 2,000 invoices and 500
-// SumUp invoices. Run: node bench/finanzen/run.js [rounds]   (default 31)
+// SumUp invoices. Run: node bench/finanzen/run.js [rounds] [bookings]
+// (defaults 31 and 3,000; the desktop window keeps every booking, so e.g.
+// 50000 shows the view with a state file far beyond the browser's cap).
 //
 // Reports two medians per load: "build" is pageFinanzen() alone (the figures
 // and the markup text); "redraw" is render() followed by a forced style and
@@ -12,7 +14,7 @@ const ROUNDS = Number(process.argv[2]) || 31;
 // The page's clock runs free (a fixed clock would also stop performance.now),
 // so the data is dated back from today.
 const TODAY = new Date();
-const FULL = { bookings: 3000, invoices: 2000, sumup: 500 };
+const FULL = { bookings: Number(process.argv[3]) || 3000, invoices: 2000, sumup: 500 };
 
 const pad = (n) => String(n).padStart(2, '0');
 
@@ -102,6 +104,16 @@ function measure(rounds) {
   return { build: median(build), redraw: median(redraw), heute: median(heute), rows: main.querySelectorAll('.row').length };
 }
 
+// Beyond what local storage holds, the page reads its state from a stand-in
+// for the desktop window's state file, as it does there.
+async function withHostStore(page, s) {
+  await page.addInitScript((text) => {
+    window.__quorvaStore = { read: () => text, write() {}, keepAside() {} };
+  }, JSON.stringify(s));
+  await page.reload();
+  await page.evaluate(() => { const w = document.getElementById('welcome'); if (w) w.remove(); });
+}
+
 async function main() {
   const server = await serve();
   const browser = await launch();
@@ -115,6 +127,7 @@ async function main() {
       const page = await openDashboard(browser, server.origin, {
         storage: { [STATE_KEY]: JSON.stringify(s) }, hash: '#finanzen', viewport: { width: 1440, height: 900 },
       });
+      if (s.statements.length > 3000) await withHostStore(page, s);
       await page.evaluate(measure, 5);
       const r = await page.evaluate(measure, ROUNDS);
       results.push([share, r]);

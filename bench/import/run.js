@@ -40,7 +40,7 @@ function freshPage(files = ['js/helpers.js', 'js/seams.js', 'js/import.js']) {
   const page = loadPage({
     files,
     globals: {
-      S: { invoices: [], statements: [] }, save: () => true, render: noop, renderNav: noop,
+      S: { invoices: [], statements: [] }, STORE: null, save: () => true, render: noop, renderNav: noop,
       gross: (inv) => Math.round(inv.items.reduce((s, it) => s + it.qty * it.price, 0) * 1.19 * 100) / 100,
     },
   });
@@ -100,12 +100,22 @@ async function main() {
   }
 }
 
-// The import script of the baseline revision, in a page of its own.
+// The import script of the baseline revision, with the helpers it reads from
+// that revision when it had them, in a page of its own.
 function baselinePage() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'import-baseline-'));
-  const script = path.join(dir, 'import.js');
-  fs.writeFileSync(script, execFileSync('git', ['-C', __dirname, 'show', BASELINE + ':dist/quorva-dashboard/js/import.js']));
-  return freshPage([path.relative(PAGE_DIR, script)]);
+  const files = [];
+  for (const name of ['helpers.js', 'seams.js', 'import.js']) {
+    let text;
+    try {
+      text = execFileSync('git', ['-C', __dirname, 'show', BASELINE + ':dist/quorva-dashboard/js/' + name], { stdio: 'pipe' });
+    } catch (e) {
+      continue;
+    }
+    fs.writeFileSync(path.join(dir, name), text);
+    files.push(path.relative(PAGE_DIR, path.join(dir, name)));
+  }
+  return freshPage(files);
 }
 
 let basePage = null;

@@ -141,7 +141,7 @@ test('an income of exactly the gross matches; one cent more does not', async () 
   }
 });
 
-test('the cap keeps the 3,000 newest; equal dates keep stored before new, in file order', async () => {
+test('in a browser the cap keeps the 3,000 newest and says how many it dropped; equal dates keep stored before new, in file order', async () => {
   const stored = [];
   for (let i = 0; i < 2989; i++) stored.push({ date: '2025-01-10', amount: 1, name: '', purpose: 's' + i, ref: 'SumUp|s' + i, src: 'SumUp' });
   stored.push({ date: '', amount: 1, name: '', purpose: 'undated', ref: 'SumUp|u', src: 'SumUp' });
@@ -152,6 +152,7 @@ test('the cap keeps the 3,000 newest; equal dates keep stored before new, in fil
   await p.importStatement(textFile(rows.join('\n')), 'SumUp');
   const refs = p.stored().statements.map((b) => b.ref.slice(6));
   assert.equal(refs.length, 3000);
+  assert.equal(p.__log.toasts[0], 'SumUp: 20 Buchungen gelesen · 10 ältere Buchungen entfernt (im Browser höchstens 3.000)');
   assert.deepEqual(refs.slice(0, 5), ['n0', 'n1', 'n2', 'n3', 'n4']);
   assert.deepEqual([refs[5], refs[2993]], ['s0', 's2988']);
   assert.deepEqual(refs.slice(2994), ['t0', 't1', 't2', 't3', 't4', 't5'], 'the undated and the last new ties are dropped');

@@ -342,7 +342,7 @@ function finKpis(src, y, m, cur, prev) {
       open.length + ' Rechnungen', 'var(--amber)', 'doc');
   }
 
-  const withBal = src.list.find((b) => b.src === 'Revolut' && typeof b.balance === 'number' && Number.isFinite(b.balance));
+  const withBal = latestBalance(stmts('Revolut'));
   const fourth = withBal
     ? kpi('Kontostand Revolut', eur(withBal.balance), 'laut letzter CSV', '#fff', 'euro')
     : kpi('USt. ' + y, eur(finVat(y)), 'in bezahlten Rechnungen', '#fff', 'euro');

@@ -31,7 +31,11 @@ const SUINV = {
   status: [['status', 'zustand', 'state'], []],
 };
 
+// In a plain browser the state lives in local storage (5 MB), where the
+// 3,000 newest bookings are kept; the desktop window's state file has room
+// for every booking.
 const STMT_CAP = 3000;
+function bookingCap() { return STORE ? Infinity : STMT_CAP; }
 
 /* ---------- CSV reading ---------- */
 
@@ -42,17 +46,11 @@ const STMT_CAP = 3000;
 // line end, with no separator between the first line break and that quote:
 // that cell keeps its line breaks. So a stray quote costs at most its own row.
 function csvRows(text) {
-  const rows = [];
-  csvEach(text, (row) => { rows.push(row); });
-  return rows;
-}
-
-// The same rows, handed one by one to `take` as they are read (so a long
-// file's rows need not all be kept); reading stops when `take` returns false.
-function csvEach(text, take) {
   text = String(text ?? '');
   if (text.charCodeAt(0) === 0xfeff) text = text.slice(1);
-  csvSplit(text, csvSeparator(text), take);
+  const rows = [];
+  csvSplit(text, csvSeparator(text), (row) => { rows.push(row); });
+  return rows;
 }
 
 // ";" unless the first 30 lines hold more commas than semicolons.
@@ -101,7 +99,7 @@ function csvSplit(text, sep, take) {
     }
     row.push(cell.trim());
     if (end >= n || text.charCodeAt(end) === 10) {
-      if (row.length > 1 && take(row) === false) return;
+      if (row.length > 1) take(row);
       if (end >= n) return;
       row = [];
     }
@@ -131,10 +129,12 @@ function csvMultiLineCell(text, at, sep, nl) {
 
 const PLAIN_NUMBER = /^-?\d+(?:\.\d+)?$/;
 
-// A German or English amount ("1.234,56", "1,234.56", "(12,00)", "EUR -7") in euros, or null.
-function csvAmount(cell) {
+// A German or English amount ("1.234,56", "1,234.56", "(12,00)", "EUR -7") in
+// euros, or null. `german`: the file writes a decimal comma, so a lone point
+// there separates thousands ("1.190" is 1190).
+function csvAmount(cell, german = false) {
   const s = String(cell ?? '').trim();
-  if (PLAIN_NUMBER.test(s)) return parseFloat(s) || 0;
+  if (PLAIN_NUMBER.test(s) && !(german && s.includes('.'))) return parseFloat(s) || 0;
   const lead = s.slice(0, s.search(/[\d.,]|$/));
   const neg = /^[-\u2212]/.test(s) || /[-\u2212]\s*$/.test(lead) ||
     (s.startsWith('(') && s.endsWith(')')) || s.endsWith('-');
@@ -146,7 +146,7 @@ function csvAmount(cell) {
     else t = t.replace(/,/g, '');
   } else if (comma >= 0) {
     t = (t.indexOf(',') === comma && t.length - comma <= 3) ? t.replace(',', '.') : t.replace(/,/g, '');
-  } else if (point >= 0 && t.indexOf('.') !== point) {
+  } else if (point >= 0 && (german || t.indexOf('.') !== point)) {
     t = t.replace(/\./g, '');
   }
   const m = /^\d*(?:\.\d*)?/.exec(t)[0];
@@ -194,48 +194,202 @@ function stmtContent(b) {
   return b.date + '|' + Number(b.amount).toFixed(2) + '|' + b.name + '|' + b.purpose;
 }
 
+// How many rows below a header candidate show whether bookings fit it.
+const STMT_FIT_ROWS = 10;
+
+// Whether the file writes its amounts the German way: some amount with a
+// decimal comma and none with a decimal point; when no amount says (all
+// whole euros), dates written 30.11.2026. Only then is "1.190" 1190.
+function germanAmounts(rows, cols, dateCol) {
+  let comma = false;
+  for (const r of rows) {
+    for (const c of cols) {
+      const mark = c >= 0 && r[c] ? decimalMark(r[c]) : '';
+      if (mark === '.') return false;
+      if (mark === ',') comma = true;
+    }
+  }
+  if (comma) return true;
+  const dated = rows.find((r) => stmtCell(r, dateCol));
+  return !!dated && /^\d{1,2}\.\d{1,2}\.\d{2,4}/.test(stmtCell(dated, dateCol));
+}
+
+// The mark before an amount's last one or two digits ("-45,9", "1.190,00"),
+// or '' ("1.190", "45").
+function decimalMark(cell) {
+  const at = Math.max(cell.lastIndexOf(','), cell.lastIndexOf('.'));
+  if (at < 0) return '';
+  let digits = 0;
+  for (let i = at + 1; i < cell.length; i++) {
+    const c = cell.charCodeAt(i);
+    if (c >= 48 && c <= 57) digits++;
+  }
+  return digits === 1 || digits === 2 ? cell[at] : '';
+}
+
+const isSollHeader = (h) => /^soll\b/.test(h) && !h.includes('haben');
+const isHabenHeader = (h) => /^haben\b/.test(h);
+
+// Counterparty columns: one that names only the payer and one that names only
+// the payee; a column holding both ("Auftraggeber/Empfänger") is neither.
+const PAYER_WORDS = /zahlungspflichtig|auftraggeber|payer|absender/;
+const PAYEE_WORDS = /empf|begünstigt|beguenstigt|payee|recipient/;
+const ACCOUNT_WORDS = /iban|bic|konto|account|blz|nummer|bank/;
+function partyCol(hdr, words, others) {
+  return hdr.findIndex((h) => words.test(h) && !others.test(h) && !ACCOUNT_WORDS.test(h));
+}
+
+// The statement's columns for a header row (lower case, trimmed).
+function stmtColumns(hdr) {
+  const soll = hdr.findIndex(isSollHeader), haben = hdr.findIndex(isHabenHeader);
+  return {
+    amount: csvCol(hdr, CSVX.amount, CSVX.skip),
+    soll: soll >= 0 && haben >= 0 ? soll : -1,
+    haben: soll >= 0 && haben >= 0 ? haben : -1,
+    date: csvCol(hdr, CSVX.date),
+    desc: csvCol(hdr, CSVX.desc),
+    ref: csvCol(hdr, CSVX.ref),
+    // Not the account holder's own account ("Bankname Auftragskonto") and
+    // not a reference ("Kundenreferenz").
+    name: csvCol(hdr, CSVX.name, ['datei', 'file', 'auftragskonto', 'referenz']),
+    payer: partyCol(hdr, PAYER_WORDS, PAYEE_WORDS),
+    payee: partyCol(hdr, PAYEE_WORDS, PAYER_WORDS),
+    bal: csvCol(hdr, CSVX.bal),
+    status: csvCol(hdr, CSVX.status),
+    id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
+    sign: -1,
+  };
+}
+
+const hasAmountColumn = (col) => col.amount >= 0 || col.soll >= 0;
+
+function stmtCell(row, c) {
+  return c >= 0 && row[c] !== undefined ? row[c] : '';
+}
+
+// A row that could be the header: a cell beginning with an amount keyword,
+// or a pair of "Soll" and "Haben" columns.
+function headerCandidate(row) {
+  const hdr = row.map((c) => c.toLowerCase().trim());
+  return hdr.some((l) => CSVX.amount.some((k) => l.startsWith(k))) ||
+    (hdr.some(isSollHeader) && hdr.some(isHabenHeader));
+}
+
+// Whether the rows below a header candidate read as bookings under it: a
+// date and an amount in most of them (pending rows and balance lines aside).
+// Account details, periods and balances above the real header have neither.
+function bookingsFit(rows, h) {
+  const col = stmtColumns(rows[h].map((c) => c.toLowerCase().trim()));
+  if (col.date < 0 || !hasAmountColumn(col)) return false;
+  const next = [];
+  for (let i = h + 1; i < rows.length && next.length < STMT_FIT_ROWS; i++) {
+    if (!noBooking(rows[i], col)) next.push(rows[i]);
+  }
+  const readable = (r) => csvAmount(stmtCell(r, col.amount)) !== null ||
+    csvAmount(stmtCell(r, col.soll)) !== null || csvAmount(stmtCell(r, col.haben)) !== null;
+  const fit = next.filter((r) => csvDate(stmtCell(r, col.date)) && readable(r)).length;
+  return fit * 2 > next.length;
+}
+
+// The header: among the first 40 rows, the first candidate that the rows
+// below it fit; when none does, the first candidate.
+function stmtHeaderRow(rows) {
+  let first = -1;
+  for (let i = 0; i < Math.min(rows.length, 40); i++) {
+    if (!headerCandidate(rows[i])) continue;
+    if (first < 0) first = i;
+    if (bookingsFit(rows, i)) return i;
+  }
+  return first;
+}
+
+// The column of "S" (Soll, debit) and "H" (Haben, credit) beside unsigned
+// amounts: named so, or unnamed right after the amount column; -1 when the
+// file has none.
+function signColumn(hdr, rows, amountCol) {
+  let c = hdr.findIndex((h) => /^(s\/h|soll\/haben|soll \/ haben)$/.test(h));
+  if (c < 0 && amountCol >= 0 && hdr[amountCol + 1] === '') c = amountCol + 1;
+  if (c < 0) return -1;
+  let seen = 0;
+  for (const r of rows) {
+    const v = stmtCell(r, c).toUpperCase();
+    if (!v) continue;
+    if (v !== 'S' && v !== 'H') return -1;
+    seen++;
+  }
+  return seen ? c : -1;
+}
+
+// The row's signed amount, or null: the amount column, signed by the sign
+// column when there is one; without an amount there, Soll as outgoing and
+// Haben as incoming.
+function rowAmount(r, col, german) {
+  let a = csvAmount(stmtCell(r, col.amount), german);
+  if (a && col.sign >= 0) {
+    const s = stmtCell(r, col.sign).toUpperCase();
+    if (s === 'S') a = -Math.abs(a); else if (s === 'H') a = Math.abs(a);
+  }
+  if (!a && col.soll >= 0) {
+    const soll = csvAmount(stmtCell(r, col.soll), german);
+    const haben = csvAmount(stmtCell(r, col.haben), german);
+    if (soll) a = -Math.abs(soll); else if (haben) a = Math.abs(haben);
+  }
+  return a;
+}
+
+// Rows that are no bookings: pending ones, which the bank lists again once
+// they are booked, and opening or closing balances.
+// A balance line names itself in a cell of its own ("Endsaldo", "Kontostand
+// vom 30.11.2026:"); a purpose such as "Kontostand-Abfrage" is a booking.
+const NO_BOOKING_CELL =
+  /^(?:(?:umsatz )?vorgemerkt|(?:(?:anfangs|end|schluss|abschluss)saldo|(?:alter |neuer )?kontostand|(?:alter|neuer) saldo)(?: vom\b.*|:.*)?)$/i;
+function noBooking(r, col) {
+  if (col.status >= 0 && /vorgemerkt/i.test(stmtCell(r, col.status))) return true;
+  if (/^offen$/i.test(stmtCell(r, col.date))) return true;
+  for (const c of r) if (NO_BOOKING_CELL.test(c)) return true;
+  return false;
+}
+
+// The counterparty: where the file keeps payer and payee apart, the payer of
+// an income and the payee of a payment; else its name column.
+function counterparty(r, col, amount) {
+  if (col.payer >= 0 && col.payee >= 0) return stmtCell(r, amount > 0 ? col.payer : col.payee);
+  if (col.name >= 0) return stmtCell(r, col.name);
+  return stmtCell(r, col.payee >= 0 ? col.payee : col.payer);
+}
+
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 // `contents`, when given, receives each booking's stmtContent in the same
 // order, and `counts` the number of identical rows before it (-1 for a
 // booking that carries a transaction id).
 function parseStatement(text, contents, counts) {
+  const rows = csvRows(text);
+  const h = stmtHeaderRow(rows);
+  if (h < 0) return [];
+  const hdr = rows[h].map((c) => c.toLowerCase().trim());
+  const col = stmtColumns(hdr);
+  if (!hasAmountColumn(col)) return [];
+  const body = rows.slice(h + 1);
+  col.sign = signColumn(hdr, body, col.amount);
+  const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
   const out = [];
   const seen = new Map(); // content -> identical rows so far
-  let rowNo = 0, col = null, cell = null;
-  // The header is the first of the first 40 rows with a cell that begins
-  // with an amount keyword; the rows after it are the bookings.
-  csvEach(text, (r) => {
-    if (!col) {
-      if (rowNo++ >= 40) return false;
-      if (!r.some((c) => { const l = c.toLowerCase(); return CSVX.amount.some((k) => l.startsWith(k)); })) return true;
-      const hdr = r.map((c) => c.toLowerCase().trim());
-      col = {
-        amount: csvCol(hdr, CSVX.amount, CSVX.skip),
-        date: csvCol(hdr, CSVX.date),
-        desc: csvCol(hdr, CSVX.desc),
-        ref: csvCol(hdr, CSVX.ref),
-        name: csvCol(hdr, CSVX.name, ['datei', 'file']),
-        bal: csvCol(hdr, CSVX.bal),
-        status: csvCol(hdr, CSVX.status),
-        id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
-      };
-      cell = (row, c) => (c >= 0 && row[c] !== undefined ? row[c] : '');
-      return col.amount >= 0;
-    }
-    const amount = csvAmount(cell(r, col.amount));
-    if (!amount) return true;
-    if (col.status >= 0 && STMT_SKIP_STATUS.test(cell(r, col.status))) return true;
-    const date = csvDate(cell(r, col.date));
-    const name = cell(r, col.name);
-    const desc = cell(r, col.desc), ref = cell(r, col.ref);
+  for (const r of body) {
+    if (noBooking(r, col)) continue;
+    const amount = rowAmount(r, col, german);
+    if (!amount) continue;
+    if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) continue;
+    const date = csvDate(stmtCell(r, col.date));
+    const name = counterparty(r, col, amount);
+    const desc = stmtCell(r, col.desc), ref = stmtCell(r, col.ref);
     let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
     if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
     const b = { date, amount, name, purpose };
     if (col.bal >= 0) {
-      const bal = csvAmount(cell(r, col.bal));
+      const bal = csvAmount(stmtCell(r, col.bal), german);
       if (bal !== null) b.balance = bal;
     }
-    const id = cell(r, col.id);
+    const id = stmtCell(r, col.id);
     const content = id && !contents ? '' : stmtContent(b);
     let n = -1;
     if (id) {
@@ -247,9 +401,8 @@ function parseStatement(text, contents, counts) {
     }
     if (contents) { contents.push(content); counts.push(n); }
     out.push(b);
-    return true;
-  });
-  return col && col.amount >= 0 ? out : [];
+  }
+  return out;
 }
 
 // A file's bytes as text: UTF-8 when they are valid UTF-8 (a byte-order mark
@@ -400,14 +553,17 @@ async function importStatement(file, src) {
     }
     fresh.push(b);
   }
-  const kept = newestBookings(S.statements.concat(fresh), STMT_CAP);
+  const all = S.statements.concat(fresh);
+  const kept = newestBookings(all, bookingCap());
+  const dropped = all.length - kept.length;
   S.statements.length = 0;
   for (const b of kept) S.statements.push(b);
   if (!save()) { render(); renderNav(); return; }
   sound(paid ? 'money' : 'tap');
   toast(src + ': ' + parsed.length + ' Buchungen gelesen' +
     (dup ? ' · ' + dup + ' schon da' : '') +
-    (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : ''));
+    (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : '') +
+    (dropped ? ' · ' + dropped + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
   render();
   renderNav();
 }
@@ -430,6 +586,37 @@ function stmtRow(b, showSrc = true) {
     '</div>';
 }
 
+// The booking after which the account stood at its latest balance: of the
+// newest day's bookings that carry a balance, the one that no other of that
+// day follows (whose balance is not another's balance before its amount).
+// A file listing the oldest first stores a day's bookings oldest first, so
+// the first in stored order may be one from the middle of that day.
+function latestBalance(list) {
+  const days = [];
+  for (const b of list) {
+    if (!b || typeof b.balance !== 'number' || !Number.isFinite(b.balance)) continue;
+    const day = days.find((d) => d[0].date === b.date);
+    if (day) day.push(b); else if (days.length < 2) days.push([b]); else break;
+  }
+  const [day = [], prev = []] = days;
+  if (day.length < 2) return day[0];
+  const before = new Set(day.map((b) => cents(b.balance - b.amount)));
+  const ends = day.filter((b) => !before.has(cents(b.balance)));
+  if (ends.length === 1) return ends[0];
+  // A day that comes back to a balance it had (+100, then -100) has no end of
+  // its own: it is walked from the day before's closing balance.
+  if (!ends.length && prev.length) {
+    const left = [...day];
+    let at = cents(latestBalance(prev).balance), last = null;
+    for (let i; (i = left.findIndex((b) => cents(b.balance - b.amount) === at)) >= 0;) {
+      last = left.splice(i, 1)[0];
+      at = cents(last.balance);
+    }
+    if (last && !left.length) return last;
+  }
+  return ends[0] || day[0];
+}
+
 function stmtBox(src, help) {
   const list = stmts(src);
   let html = '<label class="dropbox" data-drop="' + esc(src) + '">' +
@@ -444,7 +631,7 @@ function stmtBox(src, help) {
     const a = Number(b.amount) || 0;
     if (a > 0) inSum += a; else outSum -= a;
   }
-  const withBal = list.find((b) => typeof b.balance === 'number');
+  const withBal = latestBalance(list);
   const fig = (label, value, cls = '') => '<div class="stfig"><span class="l">' + label + '</span><span class="v' + cls + '">' + value + '</span></div>';
   html += '<div class="stfigs">' +
     fig('BUCHUNGEN', list.length) +
