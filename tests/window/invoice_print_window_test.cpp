@@ -107,6 +107,7 @@ void expect_footer_closes_each_page(const std::vector<Page>& pages, const std::s
     ASSERT_NE(foot, p.words.end()) << what << ": no footer on page " << n + 1;
     EXPECT_GT(foot->bottom, p.height * 0.9) << what << ", page " << n + 1 << " of height " << p.height;
     for (const Word& w : p.words) {
+      EXPECT_EQ(w.text.find("№"), std::string::npos) << what << ": \"Nr.\" drawn as a ligature";
       if (w.top >= foot->top - 1) continue;  // the footer's own line
       EXPECT_LT(w.bottom, foot->top - 8) << what << ", page " << n + 1 << ": \"" << w.text << "\" runs into the footer";
     }

@@ -471,12 +471,14 @@ function invTaxLine(c) {
 // have a fixed size, so the document lays out the same in any window and on
 // paper (a footer fixed to the viewport lands where the window's height puts
 // it). A hair under 297 mm, so rounding never pushes a sheet onto two pages.
+// No ligatures: a Helvetica stand-in draws "Nr." of "St.-Nr." as "№".
 const INVOICE_CSS = `@page{size:A4;margin:0}
 *{box-sizing:border-box}
 html,body{margin:0}
-body{font-size:12px;font-family:"Helvetica Neue",Helvetica,Arial,sans-serif;color:#181818;-webkit-print-color-adjust:exact;print-color-adjust:exact}
+body{font-size:12px;font-family:"Helvetica Neue",Helvetica,Arial,sans-serif;font-variant-ligatures:no-common-ligatures;color:#181818;-webkit-print-color-adjust:exact;print-color-adjust:exact}
 .sheet{position:relative;width:210mm;min-height:296.5mm;padding-bottom:60px;break-after:page;page-break-after:always}
 .sheet:last-child{break-after:auto;page-break-after:auto}
+@media screen{html{background:#e9e9ec}.sheet{margin:0 auto;background:#fff}.sheet+.sheet{margin-top:12px}}
 .band{background:#181818;color:#fff;padding:34px 48px;display:flex;justify-content:space-between;align-items:flex-end}
 .band img{height:16px;display:block}
 .band .t{font-family:"Unbounded",sans-serif;font-weight:800;font-size:22px;letter-spacing:.02em}
