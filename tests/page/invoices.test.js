@@ -69,6 +69,30 @@ test('gross adds 19 % VAT in whole cents, an exact half cent away from zero; VAT
   assert.equal(ctx.net(invoice({ items: undefined })), 0);
 });
 
+test('a line total is the exact product of quantity and price rounded to the cent, a half away from zero', () => {
+  const { ctx } = invoicePage();
+  // The exact product of two decimal texts in cents, with big integers.
+  const exactCents = (q, p) => {
+    const dec = (t) => { const [i, f = ''] = t.replace('-', '').split('.'); return [BigInt(i + f), f.length, t.startsWith('-')]; };
+    const [qi, qd, qn] = dec(q), [pi, pd, pn] = dec(p);
+    const scale = 10n ** BigInt(qd + pd);
+    const m = qi * pi * 100n;
+    const c = m / scale + ((m % scale) * 2n >= scale ? 1n : 0n);
+    return Number(qn !== pn ? -c : c);
+  };
+  const quantities = ['1', '0.5', '1.5', '2.25', '0.125', '7.5', '0.333', '12.5', '-1.5', '1000'];
+  const prices = ['13.355', '0.0045', '4417.67', '-2.5'];
+  for (let c = 1; c < 30000; c += 7) prices.push((c / 100).toFixed(2));
+  const wrong = [];
+  for (const q of quantities) {
+    for (const p of prices) {
+      const got = Math.round(ctx.lineTotal({ qty: Number(q), price: Number(p) }) * 100);
+      if (got !== exactCents(q, p)) wrong.push(`${q} × ${p}: ${got} cents, not ${exactCents(q, p)}`);
+    }
+  }
+  assert.deepEqual(wrong.slice(0, 5), []);
+});
+
 test('the invoice adds up: whole-cent line totals make the net, and every view shows the same amounts', () => {
   // Half quantities give half cents on every line (0.5 × 13.35 = 6.675).
   const items = [

@@ -30,18 +30,25 @@ function invYear() { return Number(today().slice(0, 4)); }
    plus VAT. So the printed lines add up to the printed net, and list, figures,
    export and payment matching all use the same amounts. */
 
-// An amount in euros as whole cents. Fifteen significant digits undo the
-// binary error of a product such as 0.5 × 13.35 (stored just below 6.675).
+// An amount in euros as whole cents, an exact half cent away from zero. A
+// product such as 0.5 × 13.35 is stored just below 6.675: an allowance a
+// little above the binary error takes it for the half cent it is, and is far
+// below the steps of typed amounts (a thousandth of a cent and more).
 function toCents(euros) {
-  const c = Number((invNum(euros) * 100).toPrecision(15));
-  return Math.sign(c) * Math.round(Math.abs(c)) || 0;
+  const c = invNum(euros) * 100;
+  const a = c < 0 ? -c : c;
+  const r = Math.floor(a + 0.5 + 1e-7 + a * 1e-15);
+  return c < 0 ? -r || 0 : r;
 }
 
 function lineCents(it) { return toCents(invNum(it && it.qty) * invNum(it && it.price)); }
 function lineTotal(it) { return lineCents(it) / 100; }
 
 function netCents(inv) {
-  return (Array.isArray(inv && inv.items) ? inv.items : []).reduce((sum, it) => sum + lineCents(it), 0);
+  const items = inv && inv.items;
+  let sum = 0;
+  if (Array.isArray(items)) for (const it of items) sum += lineCents(it);
+  return sum;
 }
 
 // 19 % of a net in cents; integer arithmetic, so a half cent is exact.
