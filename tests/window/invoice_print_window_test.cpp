@@ -92,7 +92,9 @@ class InvoicePrint : public AppSuite {
     if (printed.file.empty()) return {};
     if (const char* keep = getenv("QUORVA_SHOT_DIR")) fs::copy_file(printed.file, fs::path(keep) / (name + ".pdf"),
                                                                    fs::copy_options::overwrite_existing);
-    return read_pages(printed.file);
+    std::vector<Page> pages = read_pages(printed.file);
+    fs::remove_all(dir);
+    return pages;
   }
 };
 
@@ -126,12 +128,15 @@ TEST_F(InvoicePrint, TheFooterClosesEveryPrintedPageAtBothWindowSizes) {
     const std::vector<Page> two = print(40, "invoice-2-pages-" + size);
     ASSERT_EQ(two.size(), 2u) << size;
     expect_footer_closes_each_page(two, "long invoice at " + size);
-    // The lines run on over the break: the first page ends with some, the second goes on and adds up.
-    auto has = [](const Page& p, const std::string& word) {
-      return std::any_of(p.words.begin(), p.words.end(), [&](const Word& w) { return w.text == word; });
+    // The lines run on over the break under the table's head again, none
+    // lost or doubled (40 lines and two heads), and the totals follow them.
+    auto count = [](const Page& p, const std::string& word) {
+      return std::count_if(p.words.begin(), p.words.end(), [&](const Word& w) { return w.text == word; });
     };
-    EXPECT_TRUE(has(two[0], "Menge") && has(two[1], "Menge")) << "the table's head on both pages";
-    EXPECT_TRUE(has(two[1], "Gesamt"));
+    EXPECT_EQ(count(two[0], "Menge"), 1) << size;
+    EXPECT_EQ(count(two[1], "Menge"), 1) << size;
+    EXPECT_EQ(count(two[0], "Leistung") + count(two[1], "Leistung"), 42) << size;
+    EXPECT_EQ(count(two[1], "Gesamt"), 1) << size;
   }
 }
 
