@@ -18,6 +18,7 @@ run() {
 
 run assets "$build/bench/assets/bench_assets"
 run import node bench/import/run.js
+run invoice-money node bench/invoices/money.js
 run backup node bench/backup/run.js
 run jobs node bench/jobs/run.js
 run news node bench/news/run.js

@@ -33,15 +33,14 @@ function statementBytes(rows) {
   return Buffer.from('\ufeff' + lines.join('\r\n') + '\r\n', 'utf8');
 }
 
-// Today's import script reads the shared helpers and registers itself; a
-// baseline's may stand alone.
-function freshPage(files = ['js/helpers.js', 'js/seams.js', 'js/import.js']) {
+// Today's import script reads the shared helpers, registers itself and
+// matches with the invoice book's amounts; a baseline's may stand alone.
+function freshPage(files = ['js/helpers.js', 'js/seams.js', 'js/invoices.js', 'js/import.js']) {
   const noop = () => {};
   const page = loadPage({
     files,
     globals: {
       S: { invoices: [], statements: [] }, STORE: null, save: () => true, render: noop, renderNav: noop,
-      gross: (inv) => Math.round(inv.items.reduce((s, it) => s + it.qty * it.price, 0) * 1.19 * 100) / 100,
     },
   });
   return Object.assign(page, { toast: noop, sound: noop, today: () => '2025-06-15' });
@@ -100,22 +99,16 @@ async function main() {
   }
 }
 
-// The import script of the baseline revision, with the helpers it reads from
-// that revision when it had them, in a page of its own.
+// The invoice and import scripts of the baseline revision, with today's
+// helpers, in a page of their own.
 function baselinePage() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'import-baseline-'));
-  const files = [];
-  for (const name of ['helpers.js', 'seams.js', 'import.js']) {
-    let text;
-    try {
-      text = execFileSync('git', ['-C', __dirname, 'show', BASELINE + ':dist/quorva-dashboard/js/' + name], { stdio: 'pipe' });
-    } catch (e) {
-      continue;
-    }
-    fs.writeFileSync(path.join(dir, name), text);
-    files.push(path.relative(PAGE_DIR, path.join(dir, name)));
-  }
-  return freshPage(files);
+  const scripts = ['invoices.js', 'import.js'].map((name) => {
+    const script = path.join(dir, name);
+    fs.writeFileSync(script, execFileSync('git', ['-C', __dirname, 'show', BASELINE + ':dist/quorva-dashboard/js/' + name]));
+    return path.relative(PAGE_DIR, script);
+  });
+  return freshPage(['js/helpers.js', 'js/seams.js', ...scripts]);
 }
 
 let basePage = null;

@@ -81,7 +81,7 @@ test('incoming payments pay open invoices by number (whole token) or by amount a
   p.run("EDIT = structuredClone(S.invoices[1]); EDIT.note = 'unsaved';");
   const csv = [
     'Buchungstag;Name;Verwendungszweck;Betrag',
-    '03.06.2025;Bert;Rechnung RE-12;5,00',
+    '03.06.2025;Bert;Rechnung RE-12;23,80',
     ';Muster GmbH;Danke;1.190,00',
     '04.06.2025;Dora;Zahlung RE-2025-0012 über 12,50;12,50',
     '05.06.2025;Emil;RE-9;1,19',
@@ -133,11 +133,44 @@ test('overlapping exports without transaction ids: the same payment is stored an
 });
 
 test('an income of exactly the gross matches; one cent more does not', async () => {
-  const cases = [[0.94, '1,12', 'paid'], [0.94, '1,13', 'open'], [100, '119,00', 'paid'], [100, '119,01', 'open'], [2.5, '2,97', 'paid']];
+  // A net of 2,50 is 2,98 gross; the 2,97 shown before amounts were whole cents still pays it.
+  const cases = [[0.94, '1,12', 'paid'], [0.94, '1,13', 'open'], [100, '119,00', 'paid'], [100, '119,01', 'open'],
+    [2.5, '2,98', 'paid'], [2.5, '2,97', 'paid'], [2.5, '2,96', 'open'], [2.5, '2,99', 'open']];
   for (const [net, amount, want] of cases) {
     const p = page({ invoices: [invoice('x', 'RE-5', 'Kurt Kunde', net)] });
     await p.importStatement(textFile(`Datum;Name;Betrag\n2025-06-01;Kurt Kunde;${amount}\n`), 'Revolut');
     assert.equal(p.state().invoices[0].status, want, `${amount} against net ${net}`);
+  }
+});
+
+test('matching: a named number wins, pays only in full, names match as whole words with umlauts spelled out', async () => {
+  const stmt = (...rows) => ['Buchungstag;Name;Verwendungszweck;Betrag', ...rows].join('\n');
+  const cases = [
+    // what it shows, invoices, statement rows, status of each invoice, matched of each booking
+    ['the number named wins over an earlier invoice of the same customer and amount',
+      [invoice('a', 'RE-2026-0986', 'Müller & Söhne', 1000), invoice('b', 'RE-2026-0987', 'Müller & Söhne', 1000)],
+      ['10.06.2025;MUELLER & SOEHNE;Rechnung RE-2026-0987;1.190,00'], ['open', 'paid'], ['RE-2026-0987']],
+    ['a part payment names its invoice and leaves it open; one that covers the gross pays',
+      [invoice('a', 'RE-2026-0990', 'Bau AG', 2000), invoice('b', 'RE-2026-0991', 'Bau AG', 2000)],
+      ['10.06.2025;Bau AG;Abschlag 1 zu RE-2026-0990;1.000,00', '11.06.2025;Bau AG;RE-2026-0991;2.380,00'],
+      ['open', 'paid'], ['RE-2026-0991', 'RE-2026-0990']],
+    ['a part payment by number is never matched to another invoice by its amount',
+      [invoice('a', 'RE-7', 'Bau AG', 100), invoice('b', 'RE-8', 'Bau AG', 50)],
+      ['10.06.2025;Bau AG;Teilzahlung RE-7;59,50'], ['open', 'open'], ['RE-7']],
+    ['a name inside a longer name does not match',
+      [invoice('a', '', 'Kai Bauer', 200)], ['10.06.2025;Kai Bauermann;Danke;238,00'], ['open'], [undefined]],
+    ['a name as whole words matches, whatever the spacing and case',
+      [invoice('a', '', 'Kai Bauer', 200)], ['10.06.2025;KAI  BAUER;Danke;238,00'], ['paid'], ['']],
+    ['umlauts and ß spelled out by the bank match the name as typed',
+      [invoice('a', '', 'Jürgen Weiß', 100), invoice('b', '', 'Mueller Bau', 10)],
+      ['10.06.2025;JUERGEN WEISS;Rechnung;119,00', '10.06.2025;Müller Bau;Rechnung;11,90'], ['paid', 'paid'], ['', '']],
+  ];
+  for (const [what, invoices, rows, status, matched] of cases) {
+    const p = page({ invoices });
+    await p.importStatement(textFile(stmt(...rows)), 'Kontoauszug');
+    const s = p.state();
+    assert.deepEqual(s.invoices.map((i) => i.status), status, what);
+    assert.deepEqual(s.statements.map((b) => b.matched), matched, what);
   }
 });
 
@@ -229,10 +262,12 @@ async function plainImport(p, file, src) {
     b.src = src;
     if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) continue;
     const text = (b.purpose + ' ' + b.name).toLowerCase(), cents = Math.round(b.amount * 100);
-    const hit = b.amount > 0 && open.find((o) => !paid.includes(o.id) && (
-      (o.number && p.hasToken(text, o.number.toLowerCase())) ||
-      (o.customer && Math.round(p.gross(o) * 100) === cents && text.includes(o.customer.toLowerCase()))));
-    if (hit) { paid.push(hit.id); b.matched = hit.number; }
+    const grossCents = (o) => Math.round(p.gross(o) * 100);
+    const unpaid = b.amount > 0 ? open.filter((o) => !paid.includes(o.id)) : [];
+    const named = unpaid.find((o) => o.number && p.hasToken(text, o.number.toLowerCase()));
+    const hit = named || unpaid.find((o) => o.customer && grossCents(o) === cents && p.hasToken(text, o.customer.toLowerCase()));
+    if (hit) b.matched = hit.number;
+    if (hit && cents >= grossCents(hit)) paid.push(hit.id);
     out.push(b);
   }
   out.sort((x, y) => (x.date === y.date ? 0 : !x.date ? 1 : !y.date ? -1 : x.date < y.date ? 1 : -1));

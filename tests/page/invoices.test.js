@@ -42,29 +42,92 @@ function invoicePage({ invoices = [], company = {}, profile = {}, now = NOW, glo
 
 const EUR = (n) => new Intl.NumberFormat('de-DE', { style: 'currency', currency: 'EUR' }).format(n);
 
-test('gross adds 19 % VAT rounded to cents the way doubles round; VAT is gross minus net', () => {
+test('gross adds 19 % VAT in whole cents, an exact half cent away from zero; VAT is gross minus net', () => {
   const { ctx } = invoicePage();
   const cases = [
-    // net, gross, VAT
-    [2.5, 2.97, 0.47],
-    [7.5, 8.92, 1.42],
+    // net, gross, VAT: 0.475 VAT is 0.48, not the 0.47 that 2.5 × 1.19 in doubles gives
+    [2.5, 2.98, 0.48],
+    [7.5, 8.93, 1.43],
     [12.5, 14.88, 2.38],
     [42.5, 50.58, 8.08],
     [100, 119.0, 19.0],
-    [-2.5, -2.97, -0.47],
+    [0.05, 0.06, 0.01],
+    [-2.5, -2.98, -0.48],
     [-100, -119.0, -19.0],
   ];
   for (const [n, g, vat] of cases) {
     const inv = invoice({ items: [{ desc: '', qty: 1, price: n }] });
     assert.equal(ctx.net(inv), n);
     assert.equal(ctx.gross(inv), g, `gross of ${n}`);
-    assert.equal((ctx.gross(inv) - ctx.net(inv)).toFixed(2), vat.toFixed(2), `VAT of ${n}`);
+    assert.equal(ctx.vatAmount(inv), vat, `VAT of ${n}`);
+    assert.equal(Math.round((ctx.gross(inv) - ctx.net(inv)) * 100), Math.round(vat * 100), `gross minus net of ${n}`);
   }
   // Several items, quantities as typed, unreadable or missing values count 0.
   const mixed = invoice({ items: [{ qty: 2, price: 1.25 }, { qty: 'x', price: 9 }, { price: 5 }, { qty: 0.5, price: '10' }] });
   assert.equal(ctx.net(mixed), 7.5);
-  assert.equal(ctx.gross(mixed), 8.92);
+  assert.equal(ctx.gross(mixed), 8.93);
   assert.equal(ctx.net(invoice({ items: undefined })), 0);
+});
+
+test('a line total is the exact product of quantity and price rounded to the cent, a half away from zero', () => {
+  const { ctx } = invoicePage();
+  // The exact product of two decimal texts in cents, with big integers.
+  const exactCents = (q, p) => {
+    const dec = (t) => { const [i, f = ''] = t.replace('-', '').split('.'); return [BigInt(i + f), f.length, t.startsWith('-')]; };
+    const [qi, qd, qn] = dec(q), [pi, pd, pn] = dec(p);
+    const scale = 10n ** BigInt(qd + pd);
+    const m = qi * pi * 100n;
+    const c = m / scale + ((m % scale) * 2n >= scale ? 1n : 0n);
+    return Number(qn !== pn ? -c : c);
+  };
+  const quantities = ['1', '0.5', '1.5', '2.25', '0.125', '7.5', '0.333', '12.5', '-1.5', '1000'];
+  const prices = ['13.355', '0.0045', '4417.67', '-2.5'];
+  for (let c = 1; c < 30000; c += 7) prices.push((c / 100).toFixed(2));
+  const wrong = [];
+  for (const q of quantities) {
+    for (const p of prices) {
+      const got = Math.round(ctx.lineTotal({ qty: Number(q), price: Number(p) }) * 100);
+      if (got !== exactCents(q, p)) wrong.push(`${q} × ${p}: ${got} cents, not ${exactCents(q, p)}`);
+    }
+  }
+  assert.deepEqual(wrong.slice(0, 5), []);
+});
+
+test('the invoice adds up: whole-cent line totals make the net, and every view shows the same amounts', () => {
+  // Half quantities give half cents on every line (0.5 × 13.35 = 6.675).
+  const items = [
+    { desc: 'Schnitt', qty: 0.5, price: 13.35 },
+    { desc: 'Farbe', qty: 0.5, price: 4417.67 },
+    { desc: 'Ton', qty: 0.5, price: 8785.71 },
+    { desc: 'Miete', qty: 1.5, price: 0.99 },
+  ];
+  const inv = invoice({ number: 'RE-1', status: 'open', items });
+  const { ctx, run } = invoicePage({ invoices: [inv] });
+  const lines = [6.68, 2208.84, 4392.86, 1.49]; // 6.675, 2208.835, 4392.855, 1.485 rounded up
+  assert.deepEqual(items.map((it) => ctx.lineTotal(it)), lines);
+  const netCents = lines.reduce((s, v) => s + Math.round(v * 100), 0);
+  assert.equal(Math.round(ctx.net(inv) * 100), netCents, 'the net is the sum of the printed lines');
+  const vatCents = Math.round(ctx.vatAmount(inv) * 100);
+  assert.equal(vatCents, Math.floor((netCents * 19 + 50) / 100), 'the VAT is 19 % of the printed net');
+  assert.equal(Math.round(ctx.gross(inv) * 100), netCents + vatCents);
+  assert.deepEqual([ctx.net(inv), ctx.vatAmount(inv), ctx.gross(inv)], [6609.87, 1255.88, 7865.75]);
+
+  const [n, vat, g] = [ctx.net(inv), ctx.vatAmount(inv), ctx.gross(inv)].map(EUR);
+  const doc = ctx.invoiceHTML(inv);
+  const printed = [...doc.matchAll(/<tr><td>[^<]*<\/td><td class="r">([^<]*)<\/td><td class="r">[^<]*<\/td><td class="r">([^<]*)<\/td>/g)];
+  assert.deepEqual(printed.map((m) => m[1]), ['0,5', '0,5', '0,5', '1,5'], 'quantities the German way');
+  assert.deepEqual(printed.map((m) => m[2]), lines.map(EUR));
+  assert.ok(doc.includes(`<span>Netto</span><span>${n}</span>`) && doc.includes(`<span>USt. 19 %</span><span>${vat}</span>`) &&
+    doc.includes(`<span>Gesamt</span><span>${g}</span>`), 'the printed totals');
+  assert.ok(doc.includes(`Bitte überweisen Sie ${g} `));
+
+  run('EDIT = structuredClone(S.invoices[0])');
+  const editor = run('editor()');
+  assert.deepEqual([...editor.matchAll(/<span class="lt r num">([^<]*)</g)].map((m) => m[1]), lines.map(EUR));
+  for (const [k, v] of [['net', n], ['vat', vat], ['gross', g]]) assert.ok(editor.includes(`data-tot="${k}">${v}<`), k);
+  assert.ok(run('pageRechnungen()').includes(`<td class="r num">${g}</td>`), 'the list');
+  const csv = run('invoicesCSV()').split('\n')[1].split(';');
+  assert.deepEqual(csv.slice(6, 9), ['"6609.87"', '"1255.88"', '"7865.75"'], 'the export');
 });
 
 test('the proposed number counts per calendar year, every status, past 9999', () => {
@@ -203,7 +266,7 @@ test('the printable document: payment line, due date, footer tax parts, note and
   const odd = doc({}, { customer: '<Müller & "Söhne">', note: 'Zeile 1\n<b>Zeile 2</b>', items: [{ desc: 'Schnitt', qty: 1.5, price: 80 }] });
   assert.match(odd, /<b>&lt;Müller &amp; &quot;Söhne&quot;&gt;<\/b>/);
   assert.match(odd, /<div class="note">Zeile 1<br>&lt;b&gt;Zeile 2&lt;\/b&gt;<\/div>/);
-  assert.ok(odd.includes(`<tr><td>Schnitt</td><td class="r">1.5</td><td class="r">${EUR(80)}</td><td class="r">${EUR(120)}</td></tr>`));
+  assert.ok(odd.includes(`<tr><td>Schnitt</td><td class="r">1,5</td><td class="r">${EUR(80)}</td><td class="r">${EUR(120)}</td></tr>`));
   assert.ok(!doc({}, { note: '' }).includes('class="note"'));
 });
 
@@ -227,7 +290,7 @@ test('the CSV export: BOM, quoted fields with doubled quotes, LF rows, no final 
   assert.equal(bytes.subarray(3).toString('utf8'), [
     '"Nr";"Kunde";"Bereich";"Datum";"Fällig";"Status";"Netto";"USt";"Brutto";"Bezahlt am"',
     '"RE-2025-0002";"Müller ""Bau""; GmbH";"Models";"2025-06-01";"2025-06-10";"Überfällig";"42.50";"8.08";"50.58";""',
-    '"RE-2025-0001";"Zoe";"Sonstiges";"2025-05-01";"";"Bezahlt";"-2000.50";"-380.09";"-2380.59";"2025-05-20"',
+    '"RE-2025-0001";"Zoe";"Sonstiges";"2025-05-01";"";"Bezahlt";"-2000.50";"-380.10";"-2380.60";"2025-05-20"',
     '"";"";"Videoproduktion";"";"";"Entwurf";"0.00";"0.00";"0.00";""',
   ].join('\n'));
 
@@ -349,6 +412,13 @@ test('the list filters by display status, sorts by number descending with empty 
   assert.match(run('pageRechnungen()'), /Noch keine Rechnungen/);
 });
 
+test('numbers sort by their numeric parts, so the list goes on past 9999', () => {
+  const nums = ['RE-2026-9999', 'RE-2026-10000', 'RE-2025-10001', 'RE-2026-0998', 'RE-2026-10002', 'RE-2027-0001'];
+  const { run } = invoicePage({ invoices: nums.map((number, i) => invoice({ id: 'n' + i, number })) });
+  const shown = [...run('pageRechnungen()').matchAll(/data-edit="\w+"><td>([^<]*)</g)].map((m) => m[1]);
+  assert.deepEqual(shown, ['RE-2027-0001', 'RE-2026-10002', 'RE-2026-10000', 'RE-2026-9999', 'RE-2026-0998', 'RE-2025-10001']);
+});
+
 test('typing stores raw field values, item numbers as numbers, company fields with a save', () => {
   const { run, get } = invoicePage();
   const typed = (attrs, value) => ({ dataset: attrs, value });
@@ -376,7 +446,7 @@ test('the list order after adding, removing and renumbering is that of a fresh s
   const fresh = () => run(`S.invoices.map((inv, i) => [inv, i]).sort(([a, i], [b, j]) => {
       const x = String(a.number), y = String(b.number);
       if (!x || !y) return (x ? 0 : 1) - (y ? 0 : 1) || i - j;
-      return y.localeCompare(x, 'de') || i - j;
+      return y.localeCompare(x, 'de', { numeric: true }) || i - j;
     }).map(([inv]) => inv.id)`);
   const steps = [
     '',

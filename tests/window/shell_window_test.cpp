@@ -3,7 +3,6 @@
 // Frames of another origin come from a small local web server (libsoup).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <gtk/gtkunixprint.h>
 #include <libsoup/soup.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "build_settings.hpp"
 #include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
+#include "window/print_to_pdf.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -204,65 +204,17 @@ TEST_F(Shell, AFramedDocumentShowsAWhitePageWhileTheWindowStartsDark) {
 }
 
 // Printing as the preview's button does, through WebKit's print operation,
-// to a PDF file named by a print settings file instead of the dialog.
+// to a PDF file through GTK's print dialog.
 TEST_F(Shell, ThePrintedInvoiceIsAWhitePageWithDarkText) {
   const fs::path dir = fs::temp_directory_path() / ("quorva-print-" + std::to_string(getpid()));
   fs::create_directories(dir);
-  const fs::path pdf = dir / "rechnung.pdf";
-  const fs::path settings_file = dir / "print.ini";
-  gchar* pdf_uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
-  std::ofstream(settings_file) << "[Print Settings]\nprinter=Print to File\noutput-file-format=pdf\noutput-uri="
-                               << pdf_uri << "\n";
-  g_free(pdf_uri);
-
-  // The shell's printing (WebKit's print operation for the frame that asked,
-  // with GTK's print dialog) gets its settings from the file; the dialog is
-  // answered as a user would, once it shows the file printer they name.
-  struct Printing {
-    std::string settings;
-    bool finished = false;
-    std::string failure;
-  } printing{settings_file.string(), false, ""};
-  const gulong handler = g_signal_connect(app_->view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation* op,
-                                                                           gpointer data) -> gboolean {
-    auto* p = static_cast<Printing*>(data);
-    GError* error = nullptr;
-    GtkPrintSettings* settings = gtk_print_settings_new_from_file(p->settings.c_str(), &error);
-    if (!settings) {
-      p->failure = error ? error->message : "no settings";
-      g_clear_error(&error);
-      p->finished = true;
-      return TRUE;
-    }
-    webkit_print_operation_set_print_settings(op, settings);
-    g_object_unref(settings);
-    g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* e, gpointer d) {
-      static_cast<Printing*>(d)->failure = e ? e->message : "failed";
-    }), p);
-    g_signal_connect(op, "finished", G_CALLBACK(+[](WebKitPrintOperation*, gpointer d) {
-      static_cast<Printing*>(d)->finished = true;
-    }), p);
-    return FALSE;  // on to the shell's own printing
-  }), &printing);
-  const guint answer = g_timeout_add(50, [](gpointer) -> gboolean {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* w = all; w; w = w->next) {
-      if (!GTK_IS_PRINT_UNIX_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data))) continue;
-      GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(w->data));
-      if (printer && gtk_printer_is_virtual(printer)) gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_OK);
-    }
-    g_list_free(all);
-    return G_SOURCE_CONTINUE;
-  }, nullptr);
-
   open_invoice_preview([](const std::string& b) { return page(b); });
-  page("document.querySelector('.invpreview .btn.primary').click(); return true;");
-  ASSERT_TRUE(gtkshell::spin_until([&] { return printing.finished && fs::exists(pdf) && fs::file_size(pdf) > 0; },
-                                   patience));
-  g_signal_handler_disconnect(app_->view, handler);
-  g_source_remove(answer);
+  const PrintedPdf result = print_to_pdf(app_->view, dir / "rechnung.pdf", [] {
+    page("document.querySelector('.invpreview .btn.primary').click(); return true;");
+  });
   page("document.querySelectorAll('.invpreview').forEach((o) => o.remove()); return true;");
-  ASSERT_EQ(printing.failure, "");
+  ASSERT_EQ(result.failure, "");
+  const fs::path pdf = result.file;
 
   // The printout is the invoice: its words, on a white page.
   const std::string words = dir / "rechnung.txt";

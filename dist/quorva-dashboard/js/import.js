@@ -422,23 +422,45 @@ async function readCsvFile(file) {
 
 function cents(v) { return Math.round(Number(v) * 100); }
 
-// The open invoices in stored order, with what matching compares.
+// Text as matching compares it: lower case, runs of white space as one
+// space, and umlauts and ß spelled out, as banks transmit them (the transfer
+// character set has none): "JUERGEN WEISS" is Jürgen Weiß.
+const MATCH_SPELLED = { 'ä': 'ae', 'ö': 'oe', 'ü': 'ue', 'ß': 'ss' };
+function matchText(text) {
+  return String(text ?? '').toLowerCase().replace(/[äöüß]/g, (c) => MATCH_SPELLED[c]).replace(/\s+/g, ' ').trim();
+}
+
+// The gross in cents that the page showed before it counted invoices in
+// whole cents (a half cent then fell either way): invoices sent back then
+// ask for it, so a payment of it still pays them.
+function earlierGrossCents(inv) {
+  const items = Array.isArray(inv && inv.items) ? inv.items : [];
+  return Math.round(items.reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0) * 1.19 * 100);
+}
+
+// The open invoices in stored order, with what matching compares: the
+// amounts that pay each (its gross, and the earlier one where that differs)
+// and the least of them.
 function openInvoices() {
   const list = Array.isArray(S.invoices) ? S.invoices : [];
-  return list.filter((inv) => inv && inv.status === 'open').map((inv) => ({
-    inv,
-    num: String(inv.number ?? '').toLowerCase(),
-    cust: String(inv.customer ?? '').toLowerCase(),
-    cents: cents(gross(inv)),
-  }));
+  return list.filter((inv) => inv && inv.status === 'open').map((inv) => {
+    const due = grossCents(inv), before = earlierGrossCents(inv);
+    return {
+      inv,
+      num: matchText(inv.number),
+      cust: matchText(inv.customer),
+      amounts: due === before ? [due] : [due, before],
+      least: Math.min(due, before),
+    };
+  });
 }
 
 // Numbers are looked up by their first characters; shorter ones are tried one by one.
 const NUM_HEAD = 3;
 
 // The open invoices indexed for matching: by the head of their number and by
-// their gross in cents. `order` is the stored order, since the first open
-// invoice that fits wins; a paid one is marked `taken`.
+// the amounts that pay them in cents. `order` is the stored order, since the
+// first open invoice that fits wins; a paid one is marked `taken`.
 function openInvoiceIndex() {
   const open = openInvoices();
   const byHead = new Map(), byCents = new Map(), short = [];
@@ -451,20 +473,19 @@ function openInvoiceIndex() {
     o.taken = false;
     if (o.num.length >= NUM_HEAD) add(byHead, o.num.slice(0, NUM_HEAD), o);
     else if (o.num) short.push(o);
-    if (o.cust && Number.isFinite(o.cents)) add(byCents, o.cents, o);
+    if (o.cust) for (const c of o.amounts) if (Number.isFinite(c)) add(byCents, c, o);
   });
   return { byHead, byCents, short, left: open.length };
 }
 
-// The first open invoice that an income pays: by its number as a whole word
-// in the text, or by the same amount in cents and the customer's name.
+// The open invoice an income is for. A number the text names as a whole
+// word wins (the first such invoice in stored order), whatever the amount;
+// else the first invoice that the amount pays and whose customer's name
+// stands in the text as whole words.
 function matchInvoice(b, index) {
-  const text = (b.purpose + ' ' + b.name).toLowerCase();
+  const text = matchText(b.purpose + ' ' + b.name);
   let best = null;
   const earlier = (o) => !o.taken && (!best || o.order < best.order);
-  for (const o of index.byCents.get(cents(b.amount)) || []) {
-    if (earlier(o) && text.includes(o.cust)) best = o;
-  }
   for (const o of index.short) {
     if (earlier(o) && hasToken(text, o.num)) best = o;
   }
@@ -475,8 +496,16 @@ function matchInvoice(b, index) {
       if (earlier(o) && text.startsWith(o.num, at) && tokenAt(text, at, o.num.length)) best = o;
     }
   }
+  if (best) return best;
+  for (const o of index.byCents.get(cents(b.amount)) || []) {
+    if (earlier(o) && hasToken(text, o.cust)) best = o;
+  }
   return best;
 }
+
+// A payment pays its invoice when it covers an amount the invoice asked for;
+// a part payment leaves it open.
+function paysInFull(b, o) { return cents(b.amount) >= o.least; }
 
 // The `cap` newest bookings, newest first; bookings of one day keep their
 // order, as a stable sort by date would leave them. Bookings without a date
@@ -541,13 +570,14 @@ async function importStatement(file, src) {
     b.src = src;
     if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
     const hit = b.amount > 0 && open.left ? matchInvoice(b, open) : null;
-    if (hit) {
+    // The booking shows the invoice it is for, also when it pays only part.
+    if (hit) b.matched = hit.inv.number;
+    if (hit && paysInFull(b, hit)) {
       const inv = hit.inv;
       hit.taken = true;
       open.left--;
       inv.status = 'paid';
       inv.paidAt = b.date || today();
-      b.matched = inv.number;
       paid++;
       if (EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
     }

@@ -24,14 +24,43 @@ function invBlankItem() { return { desc: '', qty: 1, price: 0 }; }
 // The year of today's date, so that a new invoice's number and date agree.
 function invYear() { return Number(today().slice(0, 4)); }
 
-function net(inv) {
-  return (Array.isArray(inv && inv.items) ? inv.items : []).reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0);
+/* Money on an invoice is counted in whole cents, rounded commercially (an
+   exact half away from zero, so a credit note mirrors its invoice): each line
+   total, the net as their sum, the VAT as 19 % of the net, the gross as net
+   plus VAT. So the printed lines add up to the printed net, and list, figures,
+   export and payment matching all use the same amounts. */
+
+// An amount in euros as whole cents, an exact half cent away from zero. A
+// product such as 0.5 × 13.35 is stored just below 6.675: an allowance a
+// little above the binary error takes it for the half cent it is, and is far
+// below the steps of typed amounts (a thousandth of a cent and more).
+function toCents(euros) {
+  const c = invNum(euros) * 100;
+  const a = c < 0 ? -c : c;
+  const r = Math.floor(a + 0.5 + 1e-7 + a * 1e-15);
+  return c < 0 ? -r || 0 : r;
 }
 
-// Net plus 19 % VAT to the cent; Math.round sends an exact half up.
-function gross(inv) {
-  return Math.round(net(inv) * 1.19 * 100) / 100;
+function lineCents(it) { return toCents(invNum(it && it.qty) * invNum(it && it.price)); }
+function lineTotal(it) { return lineCents(it) / 100; }
+
+function netCents(inv) {
+  const items = inv && inv.items;
+  let sum = 0;
+  if (Array.isArray(items)) for (const it of items) sum += lineCents(it);
+  return sum;
 }
+
+// 19 % of a net in cents; integer arithmetic, so a half cent is exact.
+function vatCents(net) {
+  return Math.sign(net) * Math.floor((Math.abs(net) * 19 + 50) / 100) || 0;
+}
+
+function grossCents(inv) { const n = netCents(inv); return n + vatCents(n); }
+
+function net(inv) { return netCents(inv) / 100; }
+function vatAmount(inv) { return vatCents(netCents(inv)) / 100; }
+function gross(inv) { return grossCents(inv) / 100; }
 
 function isLate(inv) {
   return inv.status === 'open' && !!inv.due && inv.due < today();
@@ -107,8 +136,9 @@ function invoiceKpis() {
 }
 
 
-// Numbers compare as text in the German order (what localeCompare with "de" gives).
-const INV_ORDER = new Intl.Collator('de');
+// Numbers compare in the German order, their runs of digits by value, so
+// RE-2026-10000 comes after RE-2026-9999.
+const INV_ORDER = new Intl.Collator('de', { numeric: true });
 
 function byNumberDesc(a, b) {
   const x = String(a.number ?? ''), y = String(b.number ?? '');
@@ -227,17 +257,16 @@ function invItemRow(it, i) {
     `<input class="in" data-it="${i}" data-k="desc" value="${esc(it.desc)}" placeholder="z. B. Multicam-Produktion DJ Live Set">` +
     `<input class="in" type="number" min="0" step="0.5" data-it="${i}" data-k="qty" value="${esc(it.qty)}">` +
     `<input class="in" type="number" step="0.01" data-it="${i}" data-k="price" value="${esc(it.price)}" placeholder="Einzelpreis">` +
-    `<span class="lt r num">${eur(invNum(it.qty) * invNum(it.price))}</span>` +
+    `<span class="lt r num">${eur(lineTotal(it))}</span>` +
     `<button type="button" class="iconbtn ix" data-act="delItem" data-k="${i}" aria-label="Position löschen">${ic('x')}</button>` +
     `</div>`;
 }
 
 function invTotals(inv) {
-  const n = net(inv), g = gross(inv);
   return '<div class="totals">' +
-    `<div><span>Netto</span><span class="num" data-tot="net">${eur(n)}</span></div>` +
-    `<div><span>USt. 19 %</span><span class="num" data-tot="vat">${eur(g - n)}</span></div>` +
-    `<div class="g"><span>Gesamt</span><span class="num" data-tot="gross">${eur(g)}</span></div></div>`;
+    `<div><span>Netto</span><span class="num" data-tot="net">${eur(net(inv))}</span></div>` +
+    `<div><span>USt. 19 %</span><span class="num" data-tot="vat">${eur(vatAmount(inv))}</span></div>` +
+    `<div class="g"><span>Gesamt</span><span class="num" data-tot="gross">${eur(gross(inv))}</span></div></div>`;
 }
 
 function editor() {
@@ -287,9 +316,8 @@ function itemField(el) {
   const box = document.getElementById('editor');
   if (!box) return;
   const lt = box.querySelectorAll('.lt')[i];
-  if (lt) lt.textContent = eur(invNum(it.qty) * invNum(it.price));
-  const n = net(EDIT), g = gross(EDIT);
-  for (const [k, v] of [['net', n], ['vat', g - n], ['gross', g]]) {
+  if (lt) lt.textContent = eur(lineTotal(it));
+  for (const [k, v] of [['net', net(EDIT)], ['vat', vatAmount(EDIT)], ['gross', gross(EDIT)]]) {
     const t = box.querySelector(`[data-tot="${k}"]`);
     if (t) t.textContent = eur(v);
   }
@@ -450,10 +478,18 @@ function invTaxLine(c) {
   return (c.tax ? 'St.-Nr. ' + esc(c.tax) : '') + (c.vat ? ' · USt-IdNr. ' + esc(c.vat) : '');
 }
 
+// One A4 sheet per printed page, each with the footer at its bottom. Sheets
+// have a fixed size, so the document lays out the same in any window and on
+// paper (a footer fixed to the viewport lands where the window's height puts
+// it). A hair under 297 mm, so rounding never pushes a sheet onto two pages.
+// No ligatures: a Helvetica stand-in draws "Nr." of "St.-Nr." as "№".
 const INVOICE_CSS = `@page{size:A4;margin:0}
 *{box-sizing:border-box}
 html,body{margin:0}
-body{font-size:12px;font-family:"Helvetica Neue",Helvetica,Arial,sans-serif;color:#181818;min-height:100vh;-webkit-print-color-adjust:exact;print-color-adjust:exact}
+body{font-size:12px;font-family:"Helvetica Neue",Helvetica,Arial,sans-serif;font-variant-ligatures:no-common-ligatures;color:#181818;-webkit-print-color-adjust:exact;print-color-adjust:exact}
+.sheet{position:relative;width:210mm;min-height:296.5mm;padding-bottom:60px;break-after:page;page-break-after:always}
+.sheet:last-child{break-after:auto;page-break-after:auto}
+@media screen{html{background:#e9e9ec}.sheet{margin:0 auto;background:#fff}.sheet+.sheet{margin-top:12px}}
 .band{background:#181818;color:#fff;padding:34px 48px;display:flex;justify-content:space-between;align-items:flex-end}
 .band img{height:16px;display:block}
 .band .t{font-family:"Unbounded",sans-serif;font-weight:800;font-size:22px;letter-spacing:.02em}
@@ -471,16 +507,18 @@ th+th,td+td{padding-left:12px}
 .tot .g{font-weight:700;font-size:15px;border-top:2px solid #181818;margin-top:6px;padding-top:8px}
 .note{margin-top:30px;padding:14px 16px;background:#f4f2f9;border-left:3px solid #8567ab;border-radius:6px}
 .pay{margin-top:22px}
-.foot{position:fixed;left:0;right:0;bottom:0;padding:16px 48px;border-top:1px solid #eee;color:#666;font-size:9px;display:flex;justify-content:space-between}`;
+.foot{position:absolute;left:0;right:0;bottom:0;padding:16px 48px;border-top:1px solid #eee;color:#666;font-size:9px;display:flex;justify-content:space-between}`;
+
+// A quantity the German way: "0,5", "1.000".
+const QTY_FORMAT = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 20 });
 
 function invoiceHTML(inv) {
   const c = S.company;
-  const n = net(inv), g = gross(inv);
-  const rows = (inv.items || []).map((it) => `<tr><td>${esc(it.desc)}</td><td class="r">${esc(it.qty)}</td>` +
-    `<td class="r">${eur(invNum(it.price))}</td><td class="r">${eur(invNum(it.qty) * invNum(it.price))}</td></tr>`).join('');
+  const rows = (inv.items || []).map((it) => `<tr><td>${esc(it.desc)}</td><td class="r">${esc(QTY_FORMAT.format(invNum(it.qty)))}</td>` +
+    `<td class="r">${eur(invNum(it.price))}</td><td class="r">${eur(lineTotal(it))}</td></tr>`).join('');
   const note = inv.note ? `<div class="note">${esc(inv.note).replace(/\n/g, '<br>')}</div>` : '';
   return '<!doctype html><html lang="de"><head><meta charset="utf-8">' +
-    `<title>${esc(inv.number)} · Velmora</title><style>${INVOICE_CSS}</style></head><body>` +
+    `<title>${esc(inv.number)} · Velmora</title><style>${INVOICE_CSS}</style></head><body><div class="sheet">` +
     `<div class="band"><img src="${esc(invWordMark())}" alt="Velmora"><div class="t">RECHNUNG</div></div>` +
     '<div class="content"><div class="addr">' +
     `<div><div class="small">${invCompanyLine(c, ['name', 'street', 'city'])}</div><br>` +
@@ -489,13 +527,59 @@ function invoiceHTML(inv) {
     `Fällig ${inv.due ? esc(dotDate(inv.due)) : 'sofort'}</div></div>` +
     '<table><thead><tr><th>Leistung</th><th class="r">Menge</th><th class="r">Einzelpreis</th><th class="r">Summe</th></tr></thead>' +
     `<tbody>${rows}</tbody></table>` +
-    `<div class="tot"><div><span>Netto</span><span>${eur(n)}</span></div>` +
-    `<div><span>USt. 19 %</span><span>${eur(g - n)}</span></div>` +
-    `<div class="g"><span>Gesamt</span><span>${eur(g)}</span></div></div>` +
+    `<div class="tot"><div><span>Netto</span><span>${eur(net(inv))}</span></div>` +
+    `<div><span>USt. 19 %</span><span>${eur(vatAmount(inv))}</span></div>` +
+    `<div class="g"><span>Gesamt</span><span>${eur(gross(inv))}</span></div></div>` +
     note +
     `<div class="pay small">${invPayLine(inv, c)}</div></div>` +
     `<div class="foot"><span>${invCompanyLine(c, ['name', 'street', 'city', 'email'])}</span><span>${invTaxLine(c)}</span></div>` +
-    '</body></html>';
+    '</div></body></html>';
+}
+
+// Splits the invoice document into sheets: what runs into a sheet's footer
+// moves to a new sheet, item rows under a copy of the table's head. A piece
+// that is alone on its sheet stays, even when it is taller than the page.
+// Running it again changes nothing.
+function invPaginate(doc) {
+  for (let sheet = doc.querySelector('.sheet'); sheet; sheet = invSplitSheet(doc, sheet));
+}
+
+// Moves the overflow of `sheet` to a new sheet after it; gives that sheet, or null.
+function invSplitSheet(doc, sheet) {
+  const content = sheet.querySelector('.content'), foot = sheet.querySelector('.foot');
+  if (!content || !foot) return null;
+  // A sheet grows with what it holds; the page ends at its least height,
+  // which must hold the content's bottom padding and the room kept for the footer.
+  const style = (el) => doc.defaultView.getComputedStyle(el);
+  const room = Math.max(foot.offsetHeight, parseFloat(style(sheet).paddingBottom)) + parseFloat(style(content).paddingBottom);
+  const limit = sheet.getBoundingClientRect().top + parseFloat(style(sheet).minHeight) - room;
+  const over = (el) => el.getBoundingClientRect().bottom > limit;
+  const blocks = [...content.children].filter((el) => !el.classList.contains('addr'));
+  const at = blocks.findIndex(over);
+  if (at < 0) return null;
+  const moved = blocks.slice(at);
+  const table = moved[0].tagName === 'TABLE' ? moved[0] : null;
+  const rows = table ? [...table.tBodies[0].rows] : [];
+  const cut = rows.findIndex(over);
+  const first = (piece) => piece === content.firstElementChild;
+  if (cut > 0) {
+    // Only the rows from the cut on go, under a copy of the head.
+    const rest = table.cloneNode(false);
+    rest.append(table.tHead.cloneNode(true), doc.createElement('tbody'));
+    rest.tBodies[0].append(...rows.slice(cut));
+    moved[0] = rest;
+  } else if (first(moved[0])) {
+    if (moved.length === 1) return null;
+    moved.shift();
+  }
+  const next = doc.createElement('div');
+  next.className = 'sheet';
+  const body = doc.createElement('div');
+  body.className = 'content';
+  body.append(...moved);
+  next.append(body, foot.cloneNode(true));
+  sheet.after(next);
+  return next;
 }
 
 function openPDF(inv) {
@@ -506,6 +590,13 @@ function openPDF(inv) {
   const frame = document.createElement('iframe');
   frame.title = 'Rechnung ' + inv.number;
   frame.srcdoc = invoiceHTML(inv);
+  // The sheets are cut once the document and its fonts are there, and again
+  // before printing in case the button came first.
+  const paginate = () => { if (frame.contentDocument) invPaginate(frame.contentDocument); };
+  frame.addEventListener('load', () => {
+    const fonts = frame.contentDocument && frame.contentDocument.fonts;
+    if (fonts) fonts.ready.then(paginate); else paginate();
+  });
   const bar = document.createElement('div');
   bar.className = 'bar';
   const print = document.createElement('button');
@@ -521,7 +612,7 @@ function openPDF(inv) {
   ov.addEventListener('click', (e) => { if (e.target === ov) ov.remove(); });
   close.addEventListener('click', () => ov.remove());
   print.addEventListener('click', () => {
-    try { frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toastProblem('Drucken geht hier nicht – im Browser öffnen', true); }
+    try { paginate(); frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toastProblem('Drucken geht hier nicht – im Browser öffnen', true); }
   });
   document.body.appendChild(ov);
 }
@@ -545,9 +636,8 @@ function invCsvText(v) {
 function invoicesCSV() {
   const cols = ['Nr', 'Kunde', 'Bereich', 'Datum', 'Fällig', 'Status', 'Netto', 'USt', 'Brutto', 'Bezahlt am'];
   const rows = invoicesAll().map((inv) => {
-    const n = net(inv), g = gross(inv);
     return [inv.number, inv.customer, inv.category, inv.date, inv.due, stat(inv)[1]].map(invCsvText)
-      .concat(invCsvAmount(n), invCsvAmount(g - n), invCsvAmount(g), invCsvText(inv.paidAt));
+      .concat(invCsvAmount(net(inv)), invCsvAmount(vatAmount(inv)), invCsvAmount(gross(inv)), invCsvText(inv.paidAt));
   });
   return '\uFEFF' + [cols, ...rows].map((r) => r.map(invCsvField).join(';')).join('\n');
 }
