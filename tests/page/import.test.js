@@ -99,9 +99,9 @@ test('incoming payments pay open invoices by number (whole token) or by amount a
   assert.equal(p.__log.toasts[0], 'Kontoauszug: 6 Buchungen gelesen · 2 Rechnung(en) bezahlt');
   assert.deepEqual(p.__log.sounds, ['money']);
   const edit = JSON.parse(JSON.stringify(p.run('EDIT')));
-  assert.equal(edit.status, 'paid', 'the editor gets a fresh copy of the paid invoice');
-  assert.equal(edit.note, '');
-  assert.notEqual(p.run('EDIT'), p.run('S.invoices[1]'));
+  assert.deepEqual([edit.status, edit.paidAt], ['paid', '2025-06-03'], 'the editor takes the payment');
+  assert.equal(edit.note, 'unsaved', 'and keeps what is typed there, unsaved');
+  assert.equal(p.stored().invoices[1].note, '');
 });
 
 test('overlapping exports without transaction ids: the same payment is stored and matched once', async () => {

@@ -579,7 +579,7 @@ async function importStatement(file, src) {
       inv.status = 'paid';
       inv.paidAt = b.date || today();
       paid++;
-      if (EDIT && EDIT.id === inv.id) EDIT = structuredClone(inv);
+      editorTakesPayment(inv);
     }
     fresh.push(b);
   }

@@ -366,16 +366,21 @@ function saveDraft() {
   render();
 }
 
+// An invoice open in the editor takes a payment's status and date only:
+// what is typed there stays, unsaved.
+function editorTakesPayment(inv) {
+  if (EDIT && EDIT.id === inv.id) {
+    EDIT.status = inv.status;
+    EDIT.paidAt = inv.paidAt;
+  }
+}
+
 function markPaid(id) {
   const inv = findInvoice(id);
   if (!inv) return;
   inv.status = 'paid';
   inv.paidAt = today();
-  // The editor takes the new status only: what is typed there stays, unsaved.
-  if (EDIT && EDIT.id === id) {
-    EDIT.status = inv.status;
-    EDIT.paidAt = inv.paidAt;
-  }
+  editorTakesPayment(inv);
   if (save()) {
     sound('money');
     toast('Als bezahlt markiert');
