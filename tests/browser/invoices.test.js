@@ -165,8 +165,8 @@ test('scrolling to the end reaches the last invoice, and a redraw keeps what was
   const last = page.locator('.invtable tr[data-edit]').last();
   assert.equal(await last.getAttribute('data-edit'), 'b0');
 
-  // Opening the last row redraws the view: the list and the place stay.
-  const top = await page.evaluate(() => document.getElementById('main').scrollTop);
+  // Opening the last row (in view) redraws the view: the list and the place stay.
+  const top = await page.evaluate(() => { const m = document.getElementById('main'); m.scrollTop = m.scrollHeight; return m.scrollTop; });
   await last.dispatchEvent('click');
   await page.locator('.invtable tr.sel[data-edit="b0"]').waitFor();
   assert.equal(await drawnRows(page), BOOK);
