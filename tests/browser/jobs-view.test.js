@@ -227,6 +227,27 @@ test('a long calendar: every filter fills the view at once, and scrolling reache
   await page.context().close();
 });
 
+test('a long calendar fills the area again when the window grows, and the larger list scrolls', async () => {
+  const events = Array.from({ length: 240 }, (_, i) => {
+    const day = new Date(Date.UTC(2027, 0, 1) + i * 86400000).toISOString().slice(0, 10).replace(/-/g, '');
+    return ev('UID:o' + i, 'SUMMARY:Dreh ' + i, `DTSTART:${day}T090000Z`, `DTEND:${day}T170000Z`);
+  });
+  const page = await open({ api: calendar(cal(...events)), viewport: { width: 960, height: 600 } });
+  await settled(page);
+  const before = await page.locator('#main .grid.jobs > .job').count();
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  // The clock stands still: what fills the area comes with the resize itself.
+  await page.waitForFunction(() => {
+    const m = document.getElementById('main');
+    const cards = m.querySelectorAll('.grid.jobs > .job');
+    return m.clientHeight > 900 && cards[cards.length - 1].getBoundingClientRect().bottom >= m.getBoundingClientRect().bottom &&
+      m.scrollHeight > m.clientHeight;
+  });
+  assert.ok(await page.locator('#main .grid.jobs > .job').count() > before);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a job card: date, times, place, chips, details cut before escaping, chat links', async () => {
   const long = 'Treffpunkt <Tor 3> ' + 'x'.repeat(258) + ' & mehr';
   const page = await open({

@@ -556,5 +556,5 @@ function growFill() {
 if (growMain()) {
   growMain().addEventListener('scroll', growOnScroll, { passive: true });
   // A larger window (or a smaller font) leaves room below the rows: fill it.
-  if (typeof ResizeObserver === 'function') new ResizeObserver(() => growSoon()).observe(growMain());
+  if (typeof ResizeObserver === 'function') new ResizeObserver(() => { growFill(); growSoon(); }).observe(growMain());
 }
