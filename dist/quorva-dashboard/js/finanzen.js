@@ -447,7 +447,6 @@ function finIncomeCard() {
 }
 
 function pageFinanzen() {
-  FIN_LISTS = {};
   const now = new Date();
   const y = now.getFullYear(), m = now.getMonth();
   const src = revSource();
