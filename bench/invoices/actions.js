@@ -98,7 +98,7 @@
       render();
     }, () => el(`.card [data-edit="${lastInList().id}"]`).click()],
     // Another filter while that invoice stays open (it is a draft).
-    'filter, oldest open': [() => {
+    'filter with oldest open': [() => {
       onInvoices();
       openInvoice(lastInList().id);
       el('[data-filter="alle"]').click();

@@ -15,4 +15,4 @@ source "$repo/bench/serve-pages.sh"
 
 echo "baseline: $baseline"
 "$repo/tests/window/run-isolated.sh" "$bench" time "today=$today_origin$page" "baseline=$baseline_origin$page" \
-  --sizes 3000,50000 --reps "$reps" --only 'open oldest from search,filter, oldest open,key in a settings field' 2>/dev/null
+  --sizes 3000,50000 --reps "$reps" --only 'open oldest from search,filter with oldest open,key in a settings field' 2>/dev/null

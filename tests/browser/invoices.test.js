@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { useBrowser, openDashboard, STATE_KEY } = require('./harness.js');
+const { useBrowser, openDashboard, growWindow, STATE_KEY } = require('./harness.js');
 
 const NOW = new Date('2025-06-15T10:00:00Z');
 
@@ -212,15 +212,9 @@ const drawnNumbers = (page) => page.$$eval('.invtable tr[data-edit]', (rows) => 
 
 test('the invoice list fills the area again when the window grows, and the larger list scrolls', async () => {
   const { page, close } = await openInvoices(book(), { width: 960, height: 600 });
-  const before = await drawnRows(page);
-  await page.setViewportSize({ width: 2560, height: 2400 });
-  await page.waitForFunction(() => {
-    const m = document.getElementById('main');
-    const rows = m.querySelectorAll('.invtable tr[data-edit]');
-    return m.clientHeight > 2200 && rows[rows.length - 1].getBoundingClientRect().bottom >= m.getBoundingClientRect().bottom &&
-      m.scrollHeight > m.clientHeight;
-  });
-  assert.ok(await drawnRows(page) > before);
+  // Taller than the rows first drawn for 960 x 600 reach in this engine.
+  const { before, after } = await growWindow(page, '.invtable tr[data-edit]', { width: 2560, height: 2400 });
+  assert.ok(after > before);
   await close();
 });
 

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { useBrowser, blockOutside, STATE_KEY, SOURCE_DIR } = require('./harness');
+const { useBrowser, blockOutside, growWindow, STATE_KEY, SOURCE_DIR } = require('./harness');
 
 const env = useBrowser();
 const NOW = '2026-12-12T10:00:00Z';
@@ -234,16 +234,9 @@ test('a long calendar fills the area again when the window grows, and the larger
   });
   const page = await open({ api: calendar(cal(...events)), viewport: { width: 960, height: 600 } });
   await settled(page);
-  const before = await page.locator('#main .grid.jobs > .job').count();
-  await page.setViewportSize({ width: 1920, height: 1080 });
   // The clock stands still: what fills the area comes with the resize itself.
-  await page.waitForFunction(() => {
-    const m = document.getElementById('main');
-    const cards = m.querySelectorAll('.grid.jobs > .job');
-    return m.clientHeight > 900 && cards[cards.length - 1].getBoundingClientRect().bottom >= m.getBoundingClientRect().bottom &&
-      m.scrollHeight > m.clientHeight;
-  });
-  assert.ok(await page.locator('#main .grid.jobs > .job').count() > before);
+  const { before, after } = await growWindow(page, '#main .grid.jobs > .job', { width: 1920, height: 1080 });
+  assert.ok(after > before);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });
