@@ -645,6 +645,8 @@ function invReveal(id, byKey) {
   const row = Array.prototype.find.call(m.querySelectorAll('.invtable tr[data-edit]'), (tr) => tr.dataset.edit === id);
   const area = m.getBoundingClientRect();
   const inView = (el) => { const r = el.getBoundingClientRect(); return r.top >= area.top && r.bottom <= area.bottom; };
+  // The editor starts at its head, however far it was scrolled for the last invoice.
+  ed.scrollTop = 0;
   if (row && !inView(row)) row.scrollIntoView({ block: 'center' });
   else if (!row && !inView(ed)) ed.scrollIntoView({ block: 'start' });
   if (byKey) {
