@@ -546,6 +546,7 @@ function growOnScroll() {
 // a time.
 function growFill() {
   const open = growOpen();
+  growWatch(open);
   if (!open.length) return;
   const bottom = growMain().getBoundingClientRect().bottom;
   for (const [list, box] of open) {
@@ -553,8 +554,26 @@ function growFill() {
   }
 }
 
+// A larger window, or rows grown lower (a smaller font), leave room below
+// the rows: it is filled. Watched: the main area and the boxes of the lists
+// on screen.
+const growResize = typeof ResizeObserver === 'function' ? new ResizeObserver(() => { growFill(); growSoon(); }) : null;
+
+let growWatched = null;
+
+// Watches anew only when the boxes changed: a new watch reports at once,
+// and its report comes back here.
+function growWatch(open) {
+  const m = growMain();
+  const boxes = open.map(([, box]) => box);
+  if (!growResize || !m || (growWatched && growWatched.length === boxes.length && boxes.every((b, i) => b === growWatched[i]))) return;
+  growWatched = boxes;
+  growResize.disconnect();
+  growResize.observe(m);
+  for (const box of boxes) growResize.observe(box);
+}
+
 if (growMain()) {
   growMain().addEventListener('scroll', growOnScroll, { passive: true });
-  // A larger window (or a smaller font) leaves room below the rows: fill it.
-  if (typeof ResizeObserver === 'function') new ResizeObserver(() => { growFill(); growSoon(); }).observe(growMain());
+  growWatch([]);
 }
