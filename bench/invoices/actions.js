@@ -134,9 +134,13 @@
     return worst;
   }
 
+  // Run only when named (long-book.sh): they need a page that sorts and opens
+  // invoices as today's does, which older baselines do not.
+  const LONG_BOOK = new Set(['open oldest from search', 'filter with oldest open', 'key in a settings field']);
+
   window.__invoiceBench = {
     book,
-    names: Object.keys(ACTIONS),
+    names: Object.keys(ACTIONS).filter((name) => !LONG_BOOK.has(name)),
     async run(name) {
       const [setup, act, probe] = ACTIONS[name];
       setup();

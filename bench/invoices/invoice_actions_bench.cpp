@@ -7,7 +7,8 @@
 //   invoice_actions_bench memory URL --state-in FILE
 //   (memory: --settle SECONDS of idle before reading, default 5)
 //
-// time: the median milliseconds of each action (or of those named by --only) per book size and page.
+// time: the median milliseconds of each everyday action (or of those named by --only, e.g. the long book's of
+// long-book.sh) per book size and page.
 // --script: the page side (default actions.js beside this file; the jobs view's
 // is bench/jobs/view-actions.js, its sizes the number of jobs).
 // memory: total PSS, its private part and its private dirty part (this process and the web view's processes) after K
@@ -178,8 +179,7 @@ int time_mode(const std::vector<std::pair<std::string, std::string>>& pages, con
     for (int size : sizes) {
       Page page(url);
       page.start_with("__invoiceBench.book(" + std::to_string(size) + ")", actions_js);
-      names = run(page.view, "return __invoiceBench.names;").get<std::vector<std::string>>();
-      if (!only.empty()) std::erase_if(names, [&](const std::string& n) { return !std::count(only.begin(), only.end(), n); });
+      names = only.empty() ? run(page.view, "return __invoiceBench.names;").get<std::vector<std::string>>() : only;
       for (const auto& action : names) {
         std::vector<double> samples;
         for (int i = 0; i < reps; ++i)
