@@ -25,6 +25,7 @@ run news node bench/news/run.js
 run finanzen node bench/finanzen/run.js
 if [ -x "$build/bench/invoices/invoice_actions_bench" ]; then
   run invoices bench/invoices/run.sh "$build"
+  run invoices-long-book bench/invoices/long-book.sh "$build"
   run jobs-view bench/jobs/view.sh "$build"
 fi
 if [ -x "$build/bench/proxy/proxy_base64_bench" ]; then

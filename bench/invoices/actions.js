@@ -55,6 +55,15 @@
     el(`tr[data-edit]:has(.pill.${status})`).click();
   }
 
+  // The invoice at the end of the list (the oldest number), and the invoice view shown.
+  function lastInList() {
+    const all = invoicesByNumber();
+    return all[all.length - 1];
+  }
+  function onInvoices() {
+    if (location.hash !== '#rechnungen') location.hash = '#rechnungen';
+  }
+
   // Each: a set-up (untimed) and the timed click.
   const ACTIONS = {
     'new invoice': [() => {}, () => el('[data-act="newInvoice"]').click()],
@@ -81,6 +90,29 @@
       save();
       return performance.now() - t0;
     }],
+    // The invoice at the end of the list, opened from its search hit.
+    'open oldest from search': [() => {
+      onInvoices();
+      EDIT = null;
+      el('#q').value = lastInList().number;
+      render();
+    }, () => el(`.card [data-edit="${lastInList().id}"]`).click()],
+    // Another filter while that invoice stays open (it is a draft).
+    'filter with oldest open': [() => {
+      onInvoices();
+      openInvoice(lastInList().id);
+      el('[data-filter="alle"]').click();
+    }, () => el('[data-filter="entwurf"]').click()],
+    // One key typed into a settings field (the company's name); a write still
+    // pending from the key before is made first, untimed.
+    'key in a settings field': [() => {
+      if (typeof savePending === 'function') savePending();
+      if (location.hash !== '#einstellungen') location.hash = '#einstellungen';
+    }, () => {
+      const f = el('[data-co="name"]');
+      f.value += 'x';
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+    }],
   };
 
   async function longestScrollFrame() {
@@ -102,9 +134,13 @@
     return worst;
   }
 
+  // Run only when named (long-book.sh): they need a page that sorts and opens
+  // invoices as today's does, which older baselines do not.
+  const LONG_BOOK = new Set(['open oldest from search', 'filter with oldest open', 'key in a settings field']);
+
   window.__invoiceBench = {
     book,
-    names: Object.keys(ACTIONS),
+    names: Object.keys(ACTIONS).filter((name) => !LONG_BOOK.has(name)),
     async run(name) {
       const [setup, act, probe] = ACTIONS[name];
       setup();

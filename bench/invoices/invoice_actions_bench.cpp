@@ -2,12 +2,13 @@
 // acceleration off as in the program), for one or more builds of the page
 // served over HTTP (bench/invoices/run.sh serves today's and a baseline).
 //
-//   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7] [--script FILE]
+//   invoice_actions_bench time   NAME=URL... [--sizes 0,2000,5000] [--reps 7] [--script FILE] [--only ACTION,...]
 //   invoice_actions_bench memory URL --invoices N --actions K --state-out FILE
 //   invoice_actions_bench memory URL --state-in FILE
 //   (memory: --settle SECONDS of idle before reading, default 5)
 //
-// time: the median milliseconds of each action per book size and page.
+// time: the median milliseconds of each everyday action (or of those named by --only, e.g. the long book's of
+// long-book.sh) per book size and page.
 // --script: the page side (default actions.js beside this file; the jobs view's
 // is bench/jobs/view-actions.js, its sizes the number of jobs).
 // memory: total PSS, its private part and its private dirty part (this process and the web view's processes) after K
@@ -82,14 +83,19 @@ struct Page {
   }
 
   // Starts the page again from a state holding `invoices` (a JS expression).
+  // A book larger than local storage holds (in the program it lives in a
+  // file) is put into the page's state after the start instead.
   void start_with(const std::string& invoices_expr, const std::string& actions_js) {
-    run(view, actions_js + "; localStorage.setItem('quorva-dashboard.v1', JSON.stringify({invoices: " + invoices_expr +
-                  ", sounds: false})); window.__benchOld = 1; return true;");
+    run(view, actions_js + "; const put = (invoices) => localStorage.setItem('quorva-dashboard.v1',"
+                  " JSON.stringify({invoices, sounds: false})); sessionStorage.removeItem('benchLater');"
+                  "try { put(" + invoices_expr + "); } catch (e) { put([]); sessionStorage.setItem('benchLater', '1'); }"
+                  " window.__benchOld = 1; return true;");
     webkit_web_view_reload(view);
     wait_loaded();
     run(view, actions_js +
-                  "; document.getElementById('welcome')?.remove(); location.hash = '#rechnungen';"
-                  "await new Promise(r => requestAnimationFrame(() => setTimeout(r, 0))); return true;");
+                  "; if (sessionStorage.getItem('benchLater')) S.invoices = checkedInvoices(" + invoices_expr + ");"
+                  " document.getElementById('welcome')?.remove(); location.hash = '#rechnungen';"
+                  "await new Promise(r => requestAnimationFrame(() => setTimeout(r, 0))); render(); return true;");
   }
 };
 
@@ -151,15 +157,21 @@ TreeMemory tree_memory_kib(pid_t root) {
   return total;
 }
 
+std::vector<std::string> parse_names(const std::string& text) {
+  std::vector<std::string> names;
+  std::stringstream in(text);
+  for (std::string part; std::getline(in, part, ',');) names.push_back(part);
+  return names;
+}
+
 std::vector<int> parse_sizes(const std::string& text) {
   std::vector<int> sizes;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, ',');) sizes.push_back(std::stoi(part));
+  for (const auto& part : parse_names(text)) sizes.push_back(std::stoi(part));
   return sizes;
 }
 
 int time_mode(const std::vector<std::pair<std::string, std::string>>& pages, const std::vector<int>& sizes, int reps,
-              const std::string& actions_js) {
+              const std::vector<std::string>& only, const std::string& actions_js) {
   // results[page][action][size] = median ms
   std::map<std::string, std::map<std::string, std::map<int, double>>> results;
   std::vector<std::string> names;
@@ -167,7 +179,7 @@ int time_mode(const std::vector<std::pair<std::string, std::string>>& pages, con
     for (int size : sizes) {
       Page page(url);
       page.start_with("__invoiceBench.book(" + std::to_string(size) + ")", actions_js);
-      names = run(page.view, "return __invoiceBench.names;").get<std::vector<std::string>>();
+      names = only.empty() ? run(page.view, "return __invoiceBench.names;").get<std::vector<std::string>>() : only;
       for (const auto& action : names) {
         std::vector<double> samples;
         for (int i = 0; i < reps; ++i)
@@ -236,6 +248,7 @@ int main(int argc, char** argv) try {
   std::vector<int> sizes = {10, 2000, 5000};
   int reps = 7, invoices = 500, actions = 500, settle_s = 5;
   std::string state_in, state_out = "state.json", url;
+  std::vector<std::string> only;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     auto next = [&] { return i + 1 < argc ? std::string(argv[++i]) : throw std::runtime_error(arg + " needs a value"); };
@@ -247,12 +260,13 @@ int main(int argc, char** argv) try {
     else if (arg == "--state-in") state_in = next();
     else if (arg == "--state-out") state_out = next();
     else if (arg == "--script") script = next();
+    else if (arg == "--only") only = parse_names(next());
     else if (const auto eq = arg.find('='); eq != std::string::npos) pages.emplace_back(arg.substr(0, eq), arg.substr(eq + 1));
     else url = arg;
   }
   const std::string actions_js = read_file(script);
   if (actions_js.empty()) throw std::runtime_error("no page script at " + script.string());
-  if (mode == "time") return time_mode(pages, sizes, reps, actions_js);
+  if (mode == "time") return time_mode(pages, sizes, reps, only, actions_js);
   if (mode == "memory") return memory_mode(url, invoices, actions, settle_s, state_in, state_out, actions_js);
   std::cerr << "unknown mode " << mode << "\n";
   return 2;

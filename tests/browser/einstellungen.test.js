@@ -45,6 +45,11 @@ const CACHES = {
 };
 
 // now: a fixed clock (then the page's timers stand still).
+// A typed profile field is written once the typing pauses.
+async function storedWhenTypingPauses(page, field, value) {
+  await page.waitForFunction(([key, f, v]) => JSON.parse(localStorage.getItem(key)).profile[f] === v, [STATE_KEY, field, value]);
+}
+
 async function openSettings(state = RICH, { extra = {}, now } = {}) {
   const page = await openDashboard(env.browser, env.server.origin, {
     storage: { [STATE_KEY]: JSON.stringify(state), ...extra }, hash: '#einstellungen', now,
@@ -156,7 +161,7 @@ test('a restore that storage has no room for changes nothing and says so; later 
 
   // Work after the refused restore is stored and survives a reload.
   await page.fill('[data-pr="role"]', 'Inhaberin und Köchin');
-  assert.equal((await stored(page)).profile.role, 'Inhaberin und Köchin');
+  await storedWhenTypingPauses(page, 'role', 'Inhaberin und Köchin');
   await page.reload();
   await page.evaluate(() => document.getElementById('welcome')?.remove());
   assert.equal(await page.locator('#meRole').textContent(), 'Inhaberin und Köchin');
@@ -272,7 +277,7 @@ test('typing a name updates the sidebar at once; the settings avatar follows at 
   assert.equal(await page.locator('#meAv').textContent(), 'BC');
   assert.equal(await page.locator('.setav').innerText(), 'V');
   assert.equal(await page.locator('[data-pr="name"]').evaluate((el) => el === document.activeElement), true, 'focus stays');
-  assert.equal((await stored(page)).profile.name, 'Berta Cramer');
+  await storedWhenTypingPauses(page, 'name', 'Berta Cramer');
   await page.click('[data-act="bigger"]');
   assert.equal(await page.locator('.setav').innerText(), 'BC');
   assert.equal(await page.locator('.setpct').textContent(), '110 %');

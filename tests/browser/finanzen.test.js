@@ -174,6 +174,29 @@ test('"Bezahlt" takes an invoice off the unpaid list; a SumUp list replaces the 
   await close();
 });
 
+test('"Bezahlt" on a row far down the unpaid list keeps the list where it was scrolled to', async () => {
+  const invoices = Array.from({ length: 150 }, (_, i) => ({ id: 'o' + i, number: 'RE-' + i, customer: 'Kunde ' + i,
+    date: '2025-01-02', due: '', category: 'Models', items: [{ desc: '', qty: 1, price: 10 }], status: 'open' }));
+  const { page, close } = await openFinanzen({ invoices });
+  const box = '#main [data-drop="sumupinv"] .scrollbox';
+  // Scrolled down until row 120 is drawn, then to it.
+  while (!(await page.locator(box + ' [data-id="o120"]').count())) {
+    const n = await page.$eval(box, (b) => { b.scrollTop = b.scrollHeight; return b.children.length; });
+    await page.waitForFunction(([sel, k]) => document.querySelector(sel).children.length > k, [box, n]);
+  }
+  const at = await page.$eval(box, (b) => {
+    const row = b.querySelector('[data-id="o120"]').closest('.row');
+    b.scrollTop = row.offsetTop - b.offsetTop;
+    return b.scrollTop;
+  });
+  await page.click(box + ' [data-act="markPaid"][data-id="o120"]');
+  await page.waitForFunction((sel) => !document.querySelector(sel + ' [data-id="o120"]'), box);
+  assert.equal(await page.$eval(box, (b) => b.scrollTop), at);
+  // The next invoice has moved up into the place of the paid one.
+  assert.equal(await page.$eval(box, (b) => b.querySelector('[data-id="o121"]').closest('.row').offsetTop - b.offsetTop), at);
+  await close();
+});
+
 test('at 960 x 600 an unpaid row shows its whole due date, and a long name overlaps nothing', async () => {
   const long = 'Donaudampfschifffahrtsgesellschaftskapitänswitwenrentenversicherung';
   const inv = (id, customer) => ({ id, number: 'RE-2025-000' + id, customer, date: '2025-01-02', due: '2025-03-31', category: 'Models',
@@ -228,9 +251,9 @@ test('a long booking list grows as it is scrolled until every booking is shown i
     return el.querySelectorAll('.row').length === 130;
   }, null, { polling: 50 });
   assert.deepEqual(await titles(), statements.map((b) => b.name));
-  // A redraw starts again from the top rows; the figures still cover every booking.
+  // A redraw keeps the rows drawn; the figures still cover every booking.
   await page.evaluate(() => render());
-  assert.equal((await titles()).length, first);
+  assert.equal((await titles()).length, 130);
   assert.equal(await page.textContent('#main .bars .bcol:nth-child(3) .ta:not(.tinc):not(.tprev)'), EUR('8.515,00'));
   await close();
 });

@@ -109,4 +109,20 @@ function useBrowser() {
   return env;
 }
 
-module.exports = { useBrowser, serve, launch, blockOutside, openDashboard, STATE_KEY, SOURCE_DIR, DIST_DIR };
+// Makes the window `size` and waits until the long list whose rows match
+// `rows` fills the main area again and the area scrolls; gives the rows drawn
+// before and after.
+async function growWindow(page, rows, size) {
+  const count = () => page.$$eval(rows, (els) => els.length);
+  const before = await count();
+  await page.setViewportSize(size);
+  await page.waitForFunction(([sel, height]) => {
+    const m = document.getElementById('main');
+    const drawn = m.querySelectorAll(sel);
+    return m.clientHeight > height - 200 && drawn[drawn.length - 1].getBoundingClientRect().bottom >= m.getBoundingClientRect().bottom &&
+      m.scrollHeight > m.clientHeight;
+  }, [rows, size.height]);
+  return { before, after: await count() };
+}
+
+module.exports = { useBrowser, serve, launch, blockOutside, openDashboard, growWindow, STATE_KEY, SOURCE_DIR, DIST_DIR };

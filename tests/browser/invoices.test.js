@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { useBrowser, openDashboard, STATE_KEY } = require('./harness.js');
+const { useBrowser, openDashboard, growWindow, STATE_KEY } = require('./harness.js');
 
 const NOW = new Date('2025-06-15T10:00:00Z');
 
@@ -18,10 +18,10 @@ const env = useBrowser();
 
 // The invoice view with the fixture state and a fixed clock; close() also
 // checks that the page raised no error.
-async function openInvoices(state = STATE) {
+async function openInvoices(state = STATE, viewport = undefined) {
   const errors = [];
   const page = await openDashboard(env.browser, env.server.origin, {
-    storage: { [STATE_KEY]: JSON.stringify(state) }, now: NOW, hash: '#rechnungen', pageErrors: errors,
+    storage: { [STATE_KEY]: JSON.stringify(state) }, now: NOW, hash: '#rechnungen', pageErrors: errors, viewport,
   });
   const close = async () => { assert.deepEqual(errors.map(String), []); await page.context().close(); };
   return { page, close };
@@ -237,8 +237,8 @@ test('scrolling to the end reaches the last invoice, and a redraw keeps what was
   const last = page.locator('.invtable tr[data-edit]').last();
   assert.equal(await last.getAttribute('data-edit'), 'b0');
 
-  // Opening the last row redraws the view: the list and the place stay.
-  const top = await page.evaluate(() => document.getElementById('main').scrollTop);
+  // Opening the last row (in view) redraws the view: the list and the place stay.
+  const top = await page.evaluate(() => { const m = document.getElementById('main'); m.scrollTop = m.scrollHeight; return m.scrollTop; });
   await last.dispatchEvent('click');
   await page.locator('.invtable tr.sel[data-edit="b0"]').waitFor();
   assert.equal(await drawnRows(page), BOOK);
@@ -262,5 +262,128 @@ test('the CSV export holds every invoice while only some rows are drawn', async 
   assert.equal(lines.length, BOOK + 1);
   assert.deepEqual(new Set(lines.slice(1).map((l) => l.split(';')[0])),
     new Set(book().invoices.map((inv) => '"' + inv.number + '"')));
+  await close();
+});
+
+/* Where the list stands when an invoice is opened, and a window that grows. */
+
+// Whether the element is wholly inside the main area's visible part.
+const inView = (page, selector) => page.evaluate((sel) => {
+  const el = document.querySelector(sel);
+  const m = document.getElementById('main').getBoundingClientRect();
+  const r = el && el.getBoundingClientRect();
+  return !!r && r.top >= m.top && r.bottom <= m.bottom;
+}, selector);
+const editorInView = (page) => page.evaluate(() => {
+  const r = document.getElementById('editor').getBoundingClientRect();
+  const m = document.getElementById('main').getBoundingClientRect();
+  return r.top >= m.top && r.top < m.bottom - 100;
+});
+// The numbers of the rows drawn, in order.
+const drawnNumbers = (page) => page.$$eval('.invtable tr[data-edit]', (rows) => rows.map((r) => r.dataset.edit));
+
+test('the invoice list fills the area again when the window grows, and the larger list scrolls', async () => {
+  const { page, close } = await openInvoices(book(), { width: 960, height: 600 });
+  // Taller than the rows first drawn for 960 x 600 reach in this engine.
+  const { before, after } = await growWindow(page, '.invtable tr[data-edit]', { width: 2560, height: 2400 });
+  assert.ok(after > before);
+  await close();
+});
+
+test('the oldest of a large book, opened from the search: the rows around it, row and editor in view, rows above as scrolled to', async () => {
+  const BIG = 3000;
+  const big = { invoices: Array.from({ length: BIG }, (_, i) => ({ ...book().invoices[i % BOOK], id: 'b' + i,
+    number: 'RE-2025-' + String(i + 1).padStart(4, '0'), customer: i ? 'Kunde ' + i : 'Erster Kunde' })) };
+  const { page, close } = await openInvoices(big, { width: 960, height: 600 });
+  await page.fill('#q', 'Erster Kunde');
+  await page.click('.card [data-edit="b0"]');
+  await page.locator('.invtable tr.sel[data-edit="b0"]').waitFor();
+  assert.ok(await drawnRows(page) < 200, 'not every row above it');
+  assert.equal(await inView(page, '.invtable tr[data-edit="b0"]'), true);
+  assert.equal(await editorInView(page), true);
+  assert.match(await page.textContent('#editor .ch'), /Rechnung RE-2025-0001/);
+
+  // Scrolled up a window's height at a time, the rows above come in order
+  // while what is shown stays where it was.
+  const firstDrawn = async () => (await drawnNumbers(page))[0];
+  const start = await firstDrawn();
+  const rowTop = () => page.$eval('.invtable tr[data-edit="b0"]', (r) => r.getBoundingClientRect().top);
+  for (let i = 0; i < 3; i++) {
+    const top = await rowTop();
+    await page.evaluate(() => { document.getElementById('main').scrollTop -= document.getElementById('main').clientHeight; });
+    await page.waitForFunction((t) => Math.abs(document.querySelector('.invtable tr[data-edit="b0"]').getBoundingClientRect().top -
+      (t + document.getElementById('main').clientHeight)) < 1, top);
+  }
+  await page.waitForFunction((s) => document.querySelector('.invtable tr[data-edit]').dataset.edit !== s, start);
+  const ids = (await drawnNumbers(page)).map((id) => Number(id.slice(1)));
+  assert.deepEqual(ids, ids.map((_, k) => ids[0] - k), 'contiguous, newest first');
+  await close();
+});
+
+test('opening an invoice far down the list, or from a scrolled search over the list, shows its editor beside its row', async () => {
+  const { page, close } = await openInvoices(book(), { width: 1440, height: 900 });
+  // A row 600 rows down, scrolled to and clicked.
+  while (!(await page.locator('.invtable tr[data-edit="b299"]').count())) {
+    const n = await drawnRows(page);
+    await page.evaluate(() => { const m = document.getElementById('main'); m.scrollTop = m.scrollHeight; });
+    await page.waitForFunction((k) => document.querySelectorAll('.invtable tr[data-edit]').length > k, n);
+  }
+  await page.locator('.invtable tr[data-edit="b299"]').scrollIntoViewIfNeeded();
+  await page.click('.invtable tr[data-edit="b299"]');
+  await page.locator('.invtable tr.sel[data-edit="b299"]').waitFor();
+  assert.equal(await editorInView(page), true);
+  assert.equal(await inView(page, '.invtable tr[data-edit="b299"]'), true);
+
+  // The search over the invoice view, scrolled to its end: a hit there.
+  await page.fill('#q', 'Kunde 1');
+  await page.evaluate(() => { const m = document.getElementById('main'); m.scrollTop = m.scrollHeight; });
+  await page.locator('.card [data-edit="b199"]').scrollIntoViewIfNeeded();
+  await page.click('.card [data-edit="b199"]');
+  await page.locator('.invtable tr.sel[data-edit="b199"]').waitFor();
+  assert.equal(await editorInView(page), true);
+  assert.equal(await inView(page, '.invtable tr[data-edit="b199"]'), true);
+  assert.match(await page.textContent('#editor .ch'), /Rechnung RE-2025-0200/);
+  await close();
+});
+
+test('with the keyboard only: Tab reaches rows and search hits, Enter opens, the preview takes the focus and Escape closes it', async () => {
+  const { page, close } = await openInvoices(book());
+  const focused = () => page.evaluate(() => {
+    const a = document.activeElement;
+    return { edit: a.dataset.edit || null, act: a.dataset.act || null, f: a.dataset.f || null, preview: !!a.closest('.invpreview') };
+  });
+  // Tabs until `want` holds of the focused element.
+  const tabTo = async (want) => {
+    for (let i = 0; i < 80; i++) {
+      await page.keyboard.press('Tab');
+      if (want(await focused())) return;
+    }
+    assert.fail('never reached with Tab');
+  };
+  await page.focus('[data-act="newInvoice"]');
+  await page.keyboard.press('Tab');
+  assert.equal((await focused()).edit, 'b899', 'the first row follows the list\'s buttons');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await page.locator('.invtable tr.sel[data-edit="b898"]').waitFor();
+  assert.equal((await focused()).f, 'customer', 'the editor takes the focus');
+
+  await tabTo((f) => f.act === 'pdf');
+  await page.keyboard.press('Enter');
+  const ov = page.locator('.invpreview');
+  await ov.waitFor();
+  assert.equal((await focused()).preview, true);
+  await page.keyboard.press('Escape');
+  assert.equal(await ov.count(), 0);
+  assert.equal((await focused()).act, 'pdf', 'the focus goes back');
+
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('Zacharias');
+  await tabTo((f) => f.edit !== null);
+  assert.equal((await focused()).edit, 'b2');
+  await page.keyboard.press('Enter');
+  await page.locator('.invtable tr.sel[data-edit="b2"]').waitFor();
+  assert.equal(await page.inputValue('#q'), '');
+  assert.match(await page.textContent('#editor .ch'), /Rechnung RE-2025-0003/);
   await close();
 });

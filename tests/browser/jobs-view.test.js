@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { useBrowser, blockOutside, STATE_KEY, SOURCE_DIR } = require('./harness');
+const { useBrowser, blockOutside, growWindow, STATE_KEY, SOURCE_DIR } = require('./harness');
 
 const env = useBrowser();
 const NOW = '2026-12-12T10:00:00Z';
@@ -223,6 +223,20 @@ test('a long calendar: every filter fills the view at once, and scrolling reache
     await page.waitForFunction((k) => document.querySelectorAll('#main .grid.jobs > .job').length > k, n);
   }
   assert.equal((await titles(page)).at(-1), 'Dreh ' + (JOBS - 1));
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a long calendar fills the area again when the window grows, and the larger list scrolls', async () => {
+  const events = Array.from({ length: 240 }, (_, i) => {
+    const day = new Date(Date.UTC(2027, 0, 1) + i * 86400000).toISOString().slice(0, 10).replace(/-/g, '');
+    return ev('UID:o' + i, 'SUMMARY:Dreh ' + i, `DTSTART:${day}T090000Z`, `DTEND:${day}T170000Z`);
+  });
+  const page = await open({ api: calendar(cal(...events)), viewport: { width: 960, height: 600 } });
+  await settled(page);
+  // The clock stands still: what fills the area comes with the resize itself.
+  const { before, after } = await growWindow(page, '#main .grid.jobs > .job', { width: 1920, height: 1080 });
+  assert.ok(after > before);
   assert.deepEqual(page.errors, []);
   await page.context().close();
 });

@@ -78,9 +78,10 @@ test('profile values, scale and switch go into the view escaped and as stored', 
   assert.match(settingsPage().ctx.run('pageEinstellungen()'), /id="sounds" checked>/);
 });
 
-test('typing in a profile field saves it untrimmed and redraws only the sidebar', () => {
+test('typing in a profile field saves it untrimmed once the typing pauses and redraws only the sidebar', async () => {
   const { ctx, log, stored } = settingsPage();
   ctx.profileField({ dataset: { pr: 'name' }, value: ' Ada Lovelace ' });
+  while (!stored().profile) await new Promise((r) => setTimeout(r, 20));
   assert.equal(stored().profile.name, ' Ada Lovelace ');
   assert.equal(stored().profile.role, 'Geschäftsführung');
   assert.deepEqual([log.navs, log.renders], [1, 0]);

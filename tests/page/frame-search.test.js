@@ -38,10 +38,10 @@ test('invoices match on customer, number, category and e-mail, case-insensitive,
   ];
   const page = pageWith({ invoices });
   const body = cards(page.run('pageSuche("MÜLLER")')).Rechnungen;
-  assert.match(body, /data-edit="i1"><div class="main"><b>Müller &amp; Söhne<\/b><div class="sub">RE-1<\/div><\/div><i>open<\/i>/);
+  assert.match(body, /data-edit="i1" tabindex="0"><div class="main"><b>Müller &amp; Söhne<\/b><div class="sub">RE-1<\/div><\/div><i>open<\/i>/);
   assert.doesNotMatch(body, /i4/, 'the note is not searched');
   assert.match(cards(page.run('pageSuche("mueller")')).Rechnungen, /data-edit="i3"/);
-  assert.match(cards(page.run('pageSuche("video")')).Rechnungen, /data-edit="i2"><div class="main"><b><\/b>/);
+  assert.match(cards(page.run('pageSuche("video")')).Rechnungen, /data-edit="i2" tabindex="0"><div class="main"><b><\/b>/);
 });
 
 test('at most the first 6 matching news items are listed, as links opening a new window', () => {

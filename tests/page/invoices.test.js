@@ -415,12 +415,12 @@ test('the list filters by display status, sorts by number descending with empty 
 test('numbers sort by their numeric parts, so the list goes on past 9999', () => {
   const nums = ['RE-2026-9999', 'RE-2026-10000', 'RE-2025-10001', 'RE-2026-0998', 'RE-2026-10002', 'RE-2027-0001'];
   const { run } = invoicePage({ invoices: nums.map((number, i) => invoice({ id: 'n' + i, number })) });
-  const shown = [...run('pageRechnungen()').matchAll(/data-edit="\w+"><td>([^<]*)</g)].map((m) => m[1]);
+  const shown = [...run('pageRechnungen()').matchAll(/data-edit="\w+"[^>]*><td>([^<]*)</g)].map((m) => m[1]);
   assert.deepEqual(shown, ['RE-2027-0001', 'RE-2026-10002', 'RE-2026-10000', 'RE-2026-9999', 'RE-2026-0998', 'RE-2025-10001']);
 });
 
-test('typing stores raw field values, item numbers as numbers, company fields with a save', () => {
-  const { run, get } = invoicePage();
+test('typing stores raw field values, item numbers as numbers, company fields with a save once the typing pauses', () => {
+  const { run, get, log } = invoicePage();
   const typed = (attrs, value) => ({ dataset: attrs, value });
   run('EDIT = blankInvoice()');
   const page = run('({ editField, itemField, companyField })');
@@ -434,8 +434,12 @@ test('typing stores raw field values, item numbers as numbers, company fields wi
   assert.equal(get('EDIT.items[0].price'), 0);
   assert.equal(get('S.invoices.length'), 0, 'typing stores nothing');
 
+  const storedIban = () => JSON.parse(run('localStorage.getItem(KEY)')).company.iban;
+  page.companyField(typed({ co: 'iban' }, 'DE00'));
   page.companyField(typed({ co: 'iban' }, 'DE00 1234'));
-  assert.equal(JSON.parse(run('localStorage.getItem(KEY)')).company.iban, 'DE00 1234');
+  assert.equal(storedIban(), undefined, 'not written at each key');
+  log.timers.filter((t) => t.ms === run('SAVE_SOON_MS')).at(-1).fn();
+  assert.equal(storedIban(), 'DE00 1234');
   assert.match(run('companyCard()'), /data-co="iban" value="DE00 1234" placeholder="DE…"/);
 });
 

@@ -81,11 +81,11 @@ function pageEinstellungen() {
 
 /* ---------- profile, sounds, scale ---------- */
 
-// Every keystroke goes to S and the sidebar; the view itself is not redrawn,
-// so the field keeps its focus and caret.
+// Every keystroke goes to S and the sidebar, and is written once the typing
+// pauses; the view itself is not redrawn, so the field keeps its focus and caret.
 function profileField(el) {
   S.profile[el.dataset.pr] = el.value;
-  save();
+  saveSoon();
   renderNav();
 }
 

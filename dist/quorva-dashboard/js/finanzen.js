@@ -252,9 +252,14 @@ function finShortDay(d, year = false) {
 const FIN_LIST_STEP = 40;
 let FIN_LISTS = {};
 
+// A redraw while the box is on screen keeps as many rows as it has grown to,
+// so the box keeps its place (after "Bezahlt" on a row far down, say).
 function finLazyBox(key, items, row, cls = '') {
-  FIN_LISTS[key] = { items, row, shown: Math.min(items.length, FIN_LIST_STEP) };
-  return '<div class="scrollbox' + cls + '" data-lazy="' + key + '">' + items.slice(0, FIN_LIST_STEP).map(row).join('') + '</div>';
+  const last = FIN_LISTS[key];
+  const onScreen = last && finMain && finMain.querySelector('[data-lazy="' + key + '"]');
+  const shown = Math.min(items.length, Math.max(FIN_LIST_STEP, onScreen ? last.shown : 0));
+  FIN_LISTS[key] = { items, row, shown };
+  return '<div class="scrollbox' + cls + '" data-lazy="' + key + '">' + items.slice(0, shown).map(row).join('') + '</div>';
 }
 
 function finMoreRows(box) {
@@ -264,9 +269,6 @@ function finMoreRows(box) {
   const next = list.items.slice(list.shown, list.shown + FIN_LIST_STEP);
   list.shown += next.length;
   box.insertAdjacentHTML('beforeend', next.map(list.row).join(''));
-  // The box now differs from its markup, so the next redraw draws it anew,
-  // from its first rows and scrolled to the top.
-  box.dataset.shown = String(list.shown);
 }
 
 function finListScroll(e) {
@@ -445,7 +447,6 @@ function finIncomeCard() {
 }
 
 function pageFinanzen() {
-  FIN_LISTS = {};
   const now = new Date();
   const y = now.getFullYear(), m = now.getMonth();
   const src = revSource();

@@ -190,7 +190,7 @@ function invRow(inv, sel) {
   const made = invRowMade.get(inv);
   if (made && made.cls === cls && made.total === total && made.on === on &&
       INV_ROW_SHOWS.every((k) => made.shown[k] === inv[k])) return made.html;
-  const html = `<tr class="click${on ? ' sel' : ''}" data-edit="${esc(inv.id)}">` +
+  const html = `<tr class="click${on ? ' sel' : ''}" data-edit="${esc(inv.id)}" tabindex="0">` +
     `<td>${esc(inv.number)}</td>` +
     `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
     `<td>${esc(inv.category)}</td>` +
@@ -211,6 +211,10 @@ function invEmptyCard(title, text) {
 // About the height of a list row.
 const INV_ROW_PX = 34;
 
+// The invoice being opened: the list's next drawing draws the rows around it
+// (not every row above), and the open then brings it into view.
+let INV_REVEAL = null;
+
 function invoiceList() {
   const want = (INV_FILTERS.find((f) => f[0] === FILTER) || INV_FILTERS[0])[2];
   const rows = invoicesByNumber().filter((inv) => !want || stat(inv)[0] === want);
@@ -218,12 +222,12 @@ function invoiceList() {
     return invEmptyCard('Noch keine Rechnungen', 'Rechts die erste ausfüllen.');
   }
   const sel = EDIT ? EDIT.id : null;
-  // The rows in view, more while scrolled; the invoice in the
-  // editor is drawn wherever it stands, so opening it from elsewhere shows it.
-  // Rows are handed to the redraw as pieces, so unchanged ones stay on screen as they are.
+  // The rows in view, more while scrolled; an invoice being opened is drawn
+  // wherever it stands. Rows are handed to the redraw as pieces, so unchanged
+  // ones stay on screen as they are.
   const body = growRows('invoices', '.invtable', rows, (inv) => invRow(inv, sel), {
     px: INV_ROW_PX, more: 30, wrap: ['<tbody>', '</tbody>'], kind: FILTER,
-    upTo: sel ? rows.findIndex((inv) => inv.id === sel) : -1,
+    upTo: INV_REVEAL ? rows.findIndex((inv) => inv.id === INV_REVEAL) : -1,
   });
   return '<div class="card"><table class="invtable"><thead><tr><th>Nr.</th><th>Kunde</th><th>Leistung</th><th>Datum</th>' +
     '<th class="r">Betrag</th><th>Status</th></tr></thead>' + body + '</table></div>';
@@ -323,9 +327,10 @@ function itemField(el) {
   }
 }
 
+// Written once the typing pauses (saveSoon).
 function companyField(el) {
   S.company[el.dataset.co] = el.value;
-  save();
+  saveSoon();
 }
 
 /* ---------- actions ---------- */
@@ -614,12 +619,27 @@ function openPDF(inv) {
   close.textContent = 'Schließen';
   bar.append(print, close);
   ov.append(frame, bar);
-  ov.addEventListener('click', (e) => { if (e.target === ov) ov.remove(); });
-  close.addEventListener('click', () => ov.remove());
+  // The preview takes the focus; closing it (also with Escape, in the page
+  // or in the document) gives the focus back to where it was.
+  const back = document.activeElement;
+  const onKey = (e) => { if (e.key === 'Escape') { e.preventDefault(); shut(); } };
+  const shut = () => {
+    if (!ov.isConnected) return;
+    ov.remove();
+    document.removeEventListener('keydown', onKey);
+    if (back && back.isConnected && typeof back.focus === 'function') back.focus({ preventScroll: true });
+  };
+  ov.addEventListener('click', (e) => { if (e.target === ov) shut(); });
+  close.addEventListener('click', shut);
   print.addEventListener('click', () => {
     try { paginate(); frame.contentWindow.focus(); frame.contentWindow.print(); } catch (e) { toastProblem('Drucken geht hier nicht – im Browser öffnen', true); }
   });
+  frame.addEventListener('load', () => {
+    try { frame.contentDocument.addEventListener('keydown', onKey); } catch (e) { /* a document of its own: Escape in the page still closes */ }
+  });
+  document.addEventListener('keydown', onKey);
   document.body.appendChild(ov);
+  print.focus();
 }
 
 /* ---------- CSV for the tax adviser, downloads ---------- */
@@ -692,17 +712,59 @@ function isEditing() {
   return !!EDIT;
 }
 
-// Opens an invoice from a click (a row of the list or a search hit): the
-// search closes and the invoices view shows the editor.
-function openInvoice(id) {
+// Opens an invoice from a click or Enter (a row of the list or a search
+// hit): the search closes and the invoices view shows the editor and the
+// invoice's row, wherever the list stood. From the keyboard the editor takes
+// the focus.
+function openInvoice(id, byKey = false) {
   const inv = S.invoices.find((i) => i && i.id === id);
   if (!inv) return;
   EDIT = structuredClone(inv);
   const q = document.getElementById('q');
   if (q) q.value = '';
-  if (route().page !== 'rechnungen') go('#rechnungen');
-  else render();
+  INV_REVEAL = id;
+  const shown = () => invReveal(id, byKey);
+  if (route().page !== 'rechnungen') {
+    // After the route's own drawing, which scrolls to the top.
+    window.addEventListener('hashchange', shown, { once: true });
+    go('#rechnungen');
+  } else {
+    render();
+    shown();
+  }
 }
+
+// Scrolls the opened invoice's row into the middle of the view unless it is
+// in view already; the editor stays in view beside it (it sticks to the top).
+function invReveal(id, byKey) {
+  INV_REVEAL = null;
+  const m = document.getElementById('main');
+  const ed = document.getElementById('editor');
+  if (!m || !ed) return;
+  const row = Array.prototype.find.call(m.querySelectorAll('.invtable tr[data-edit]'), (tr) => tr.dataset.edit === id);
+  const area = m.getBoundingClientRect();
+  const inView = (el) => { const r = el.getBoundingClientRect(); return r.top >= area.top && r.bottom <= area.bottom; };
+  // The editor starts at its head, however far it was scrolled for the last invoice.
+  ed.scrollTop = 0;
+  if (row && !inView(row)) row.scrollIntoView({ block: 'center' });
+  else if (!row && !inView(ed)) ed.scrollIntoView({ block: 'start' });
+  if (byKey) {
+    const first = ed.querySelector('[data-f="customer"]');
+    if (first) first.focus({ preventScroll: true });
+  }
+}
+
+// Enter on a focused row or search hit opens its invoice.
+function invOpenByKey(e) {
+  if (e.key !== 'Enter' || e.defaultPrevented) return;
+  const t = e.target;
+  if (!t || t.nodeType !== 1 || !t.hasAttribute('data-edit') || !t.hasAttribute('tabindex')) return;
+  e.preventDefault();
+  openInvoice(t.getAttribute('data-edit'), true);
+}
+
+const invMain = document.getElementById('main');
+if (invMain) invMain.addEventListener('keydown', invOpenByKey);
 
 registerView({
   id: 'rechnungen', title: 'Rechnungen', glyph: 'doc', at: 40,
@@ -718,6 +780,6 @@ registerView({
   ],
   search: [{ at: 10, title: 'Rechnungen', glyph: 'doc', hits: (hit) =>
     S.invoices.filter((i) => i && hit(i.customer, i.number, i.category, i.email)).map((i) =>
-      '<div class="row click" data-edit="' + esc(i.id) + '"><div class="main"><b>' + esc(i.customer) +
+      '<div class="row click" data-edit="' + esc(i.id) + '" tabindex="0"><div class="main"><b>' + esc(i.customer) +
       '</b><div class="sub">' + esc(i.number) + '</div></div>' + pill(i) + '</div>') }],
 });

@@ -380,11 +380,14 @@ function patchAdopt(pieces, els) {
 
 /* Long lists in the main area (the invoice list, the job cards): a list draws
    the rows that fill the main area, and more while the main area is scrolled
-   towards its end. While the same list stays on screen a redraw keeps it as
-   long as it has grown, so an action never moves the user. Only the drawing
-   is cut: counts and figures are the views' own, over all data. */
+   towards its end or grows (a larger window, a smaller font). While the same
+   list stays on screen a redraw keeps it as long as it has grown, so an
+   action never moves the user. A list opened at a row far down draws the rows
+   around it, and those above as they are scrolled to. Only the drawing is
+   cut: counts and figures are the views' own, over all data. */
 
-// List name -> { box (selector of the element the rows go into), items, row, shown, more, wrap, kind }.
+// List name -> { box (selector of the element the rows go into), items, row,
+// first and shown (the items drawn: first up to shown), more, wrap, kind }.
 const GROW_LISTS = {};
 // List name and kind -> the height of a row of it as last seen on screen.
 const GROW_ROW_PX = new Map();
@@ -407,7 +410,7 @@ function growFirst(el, px, across) {
 // of its name and kind is drawn: rows of one kind (open jobs, taken ones)
 // are alike, those of another kind often not.
 function growMeasure(name, list, el, across) {
-  const rows = Math.ceil(list.shown / across);
+  const rows = Math.ceil((list.shown - list.first) / across);
   const height = el.getBoundingClientRect().height;
   if (rows > 0 && height >= rows) GROW_ROW_PX.set(name + '\n' + list.kind, height / rows);
 }
@@ -426,24 +429,36 @@ function growMarkup(list, from, to, hand) {
   return out.join('');
 }
 
+// The items to draw, [first, shown): those kept from the list on screen (`kept`),
+// else the ones that fill the area; with `upTo`, those around that item
+// unless it is drawn already: a window's worth above it and below.
+function growRange(kept, fill, upTo, unit) {
+  let first = kept ? kept.first : 0;
+  let shown = Math.max(first + fill, kept ? kept.shown : 0);
+  if (upTo >= 0 && (upTo < first || upTo >= shown)) {
+    first = upTo - fill > fill ? Math.floor((upTo - fill) / unit) * unit : 0;
+    shown = upTo + 1 + fill;
+  }
+  // Whole steps, so the sections drawn stay the ones a redraw draws.
+  return [first, Math.ceil(shown / unit) * unit];
+}
+
 // The markup of the rows to draw now. `more`: items added at a time;
 // `kind`: which list of that name this is (its filter): a redraw of the same
-// kind keeps as many rows as the list on screen has; `upTo`: an index that
-// must be drawn (an invoice opened from elsewhere).
+// kind keeps the rows the list on screen has; `upTo`: an item that must be
+// drawn (an invoice opened from elsewhere).
 function growRows(name, box, items, row, { px, across = 1, more, wrap = null, kind = '', upTo = -1 }) {
   const last = GROW_LISTS[name];
   const m = growMain();
   const el = last && m && m.querySelector(box);
   if (el) growMeasure(name, last, el, across);
   const rowPx = GROW_ROW_PX.get(name + '\n' + kind) || px;
-  let shown = Math.max(growFirst(el, rowPx, across), el && last.kind === kind ? last.shown : 0, upTo + 1);
-  // Sections of whole steps, so the ones drawn stay the ones a redraw draws.
-  if (wrap) shown = Math.ceil(shown / more) * more;
-  shown = Math.min(shown, items.length);
-  const list = { box, items, row, shown, more, wrap, kind };
+  const kept = el && last.kind === kind ? last : null;
+  const [first, shown] = growRange(kept, growFirst(el, rowPx, across), Math.min(upTo, items.length - 1), wrap ? more : across);
+  const list = { box, items, row, first: Math.min(first, items.length), shown: Math.min(shown, items.length), more, wrap, kind };
   GROW_LISTS[name] = list;
-  if (shown < items.length) growSoon();
-  return growMarkup(list, 0, shown, true);
+  if (list.shown < items.length || list.first > 0) growSoon();
+  return growMarkup(list, list.first, list.shown, true);
 }
 
 // After the next frame: rows that do not fill the main area yet get more,
@@ -453,14 +468,48 @@ function growSoon() {
   growCheck = requestAnimationFrame(() => setTimeout(() => { growCheck = 0; growOnScroll(); }, 0));
 }
 
+// Takes rows just put on screen as their pieces' elements, so the next
+// redraw keeps them.
+function growAdopt(list, from, to, els) {
+  patchAdopt(list.items.slice(from, to).map(list.row), els);
+}
+
+// The elements the drawn rows stand in (sections, or the rows themselves):
+// the last children of the box.
+function growDrawn(list, box) {
+  const n = list.wrap ? Math.ceil((list.shown - list.first) / list.more) : list.shown - list.first;
+  return Array.prototype.slice.call(box.children, box.children.length - n);
+}
+
 // Adds the next step of rows to `list`, whose rows go into `box`.
 function growStep(list, box) {
   const to = Math.min(list.items.length, list.shown + list.more);
-  const pieces = list.items.slice(list.shown, to).map(list.row);
   box.insertAdjacentHTML('beforeend', growMarkup(list, list.shown, to, false));
   const into = list.wrap ? box.lastElementChild : box;
-  patchAdopt(pieces, Array.prototype.slice.call(into.children, into.children.length - pieces.length));
+  growAdopt(list, list.shown, to, Array.prototype.slice.call(into.children, into.children.length - (to - list.shown)));
   list.shown = to;
+}
+
+// Adds the step of rows above the first one drawn, keeping what the user
+// sees where it was.
+function growAbove(list, box) {
+  const anchor = growDrawn(list, box)[0];
+  const m = growMain();
+  const from = Math.max(0, list.first - list.more);
+  const before = anchor.getBoundingClientRect().top;
+  anchor.insertAdjacentHTML('beforebegin', growMarkup(list, from, list.first, false));
+  const els = list.wrap ? Array.from(anchor.previousElementSibling.children) : growDrawn({ ...list, first: from }, box).slice(0, list.first - from);
+  growAdopt(list, from, list.first, els);
+  list.first = from;
+  m.scrollTop += anchor.getBoundingClientRect().top - before;
+}
+
+// Draws the list again from its first item: the user went to the very top.
+function growFromTop(list, box) {
+  for (const el of growDrawn(list, box)) el.remove();
+  list.first = 0;
+  list.shown = 0;
+  growStep(list, box);
 }
 
 // The lists on screen that have rows still to draw, each with its box.
@@ -468,20 +517,26 @@ function growOpen() {
   const m = growMain();
   const open = [];
   for (const list of Object.values(GROW_LISTS)) {
-    const box = m && list.shown < list.items.length && m.querySelector(list.box);
+    const box = m && (list.shown < list.items.length || list.first > 0) && m.querySelector(list.box);
     if (box) open.push([list, box]);
   }
   return open;
 }
 
-// Adds the next rows to each list on screen whose end comes within a window's
-// height of the view; checks again after the frame until it is far enough.
+// Adds rows to each list on screen whose end comes within a window's height
+// of the view (or rows above, whose first row does); checks again after the
+// frame until it is far enough.
 function growOnScroll() {
   const m = growMain();
-  if (!m || m.scrollHeight - m.scrollTop - m.clientHeight > m.clientHeight) return;
+  if (!m) return;
+  const top = m.getBoundingClientRect().top;
+  const below = m.scrollHeight - m.scrollTop - m.clientHeight <= m.clientHeight;
   for (const [list, box] of growOpen()) {
-    growStep(list, box);
-    if (list.shown < list.items.length) growSoon();
+    if (list.first > 0 && m.scrollTop === 0) growFromTop(list, box);
+    else if (list.first > 0 && growDrawn(list, box)[0].getBoundingClientRect().top > top - m.clientHeight) growAbove(list, box);
+    else if (below && list.shown < list.items.length) growStep(list, box);
+    else continue;
+    growSoon();
   }
 }
 
@@ -491,6 +546,7 @@ function growOnScroll() {
 // a time.
 function growFill() {
   const open = growOpen();
+  growWatch(open);
   if (!open.length) return;
   const bottom = growMain().getBoundingClientRect().bottom;
   for (const [list, box] of open) {
@@ -498,4 +554,26 @@ function growFill() {
   }
 }
 
-if (growMain()) growMain().addEventListener('scroll', growOnScroll, { passive: true });
+// A larger window, or rows grown lower (a smaller font), leave room below
+// the rows: it is filled. Watched: the main area and the boxes of the lists
+// on screen.
+const growResize = typeof ResizeObserver === 'function' ? new ResizeObserver(() => { growFill(); growSoon(); }) : null;
+
+let growWatched = null;
+
+// Watches anew only when the boxes changed: a new watch reports at once,
+// and its report comes back here.
+function growWatch(open) {
+  const m = growMain();
+  const boxes = open.map(([, box]) => box);
+  if (!growResize || !m || (growWatched && growWatched.length === boxes.length && boxes.every((b, i) => b === growWatched[i]))) return;
+  growWatched = boxes;
+  growResize.disconnect();
+  growResize.observe(m);
+  for (const box of boxes) growResize.observe(box);
+}
+
+if (growMain()) {
+  growMain().addEventListener('scroll', growOnScroll, { passive: true });
+  growWatch([]);
+}

@@ -257,9 +257,32 @@ function loadState() {
 
 let S = loadState();
 
+// Typing in a field changes S at each key, but with a large book a whole
+// write takes longer than a key: fields write once the typing pauses
+// (saveSoon), within SAVE_SOON_MS of the last key, and at once when the page
+// is hidden or left (the window closed, a reload). Any save in between writes
+// what they typed too.
+const SAVE_SOON_MS = 400;
+let saveTimer = 0;
+
+function saveSoon() {
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(savePending, SAVE_SOON_MS);
+}
+
+function savePending() {
+  if (saveTimer) save();
+}
+
+addEventListener('pagehide', savePending);
+addEventListener('beforeunload', savePending);
+document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') savePending(); });
+
 // Writes S whole. Returns whether it was written, so that an action shows its
 // own success message only then; on failure the message below stays standing.
 function save() {
+  clearTimeout(saveTimer);
+  saveTimer = 0;
   try {
     if (unreadableText !== null) {
       keepUnreadable(unreadableText);
