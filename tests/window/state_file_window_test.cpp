@@ -1,8 +1,6 @@
 // The state file meeting what a desktop meets: a file saved in another
-// encoding, a process killed right after a save, a write that fails after the
-// save answered, leftovers of interrupted saves on a small disk, and text with
-// a lone surrogate. Steps that need a fresh program run in child processes on
-// a data folder of the test's own.
+// encoding, text with a lone surrogate, leftovers of interrupted saves on a
+// small disk. (Kills and failing writes: state_window_test.cpp.)
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -10,7 +8,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +16,7 @@
 
 #include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
+#include "window/state_runs.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -27,10 +25,6 @@ namespace fs = std::filesystem;
 namespace gtkshell = quorva::shell::gtk;
 
 namespace {
-
-fs::path data_folder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "de.brenvik.quorvadashboard"; }
-fs::path state_folder() { return data_folder() / "state"; }
-fs::path state_file() { return state_folder() / "quorva-dashboard.v1.json"; }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -52,8 +46,6 @@ bool a_kept_copy_holds(const std::string& bytes) {
   return false;
 }
 
-const char* const kToast = "return document.getElementById('toast').textContent;";
-
 // Writes the state file once the page's own last write is in place, then
 // loads the dashboard again, which reads it afresh, and waits until it is drawn.
 void store_and_reload(const RunningApp& app, const std::string& bytes) {
@@ -70,25 +62,10 @@ void store_and_reload(const RunningApp& app, const std::string& bytes) {
 }
 
 // A small state as a user's would be: two invoices, one with an umlaut.
-const char* const kLegacyState =
+const char* const kTwoInvoices =
     R"({"invoices":[{"id":"a","number":"RE-2026-0001","customer":"Müller & Söhne","status":"open","date":"2026-03-02",)"
     R"("items":[{"desc":"Drehtag","qty":1,"price":850}]},{"id":"b","number":"RE-2026-0002","customer":"Atelier Nordlicht",)"
     R"("status":"paid","date":"2026-03-05","items":[{"desc":"Schnitt","qty":2,"price":95}]}],"noGrok":true})";
-
-// Child runs on a data folder of the test's own.
-class StateFileRuns : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("quorva-state-file-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-  }
-  void TearDown() override { fs::remove_all(home_); }
-  int step(const std::string& name) { return run_step_in_child("StateFileStep", name, home_.string()); }
-
-  fs::path home_;
-};
 
 }  // namespace
 
@@ -154,103 +131,9 @@ TEST_F(StateFileEncodings, TextWithALoneSurrogateIsStoredWhole) {
   EXPECT_EQ(read_file(state_file()), "{\"n\":\"x\\udc00y\"}");
 }
 
-// ---- Moving an older state out of local storage ----------------------------
-
-// An earlier version kept the state in local storage; nothing of the host's yet.
-TEST(StateFileStep, DISABLED_StateInLocalStorage) {
-  RunningApp app = start_app();
-  eval(app, std::string("localStorage.setItem(KEY, ") + json(kLegacyState).dump() + "); return true;");
-  // The web view writes local storage to disk on its own time (as UTF-16):
-  // wait until its files hold the text.
-  std::string wide;
-  for (const char c : std::string("RE-2026-0002")) wide += std::string{c, '\0'};
-  const auto on_disk = [&] {
-    std::string all;
-    std::error_code e;
-    for (const auto& f : fs::directory_iterator(data_folder() / "localstorage", e))
-      if (f.is_regular_file()) all += read_file(f.path());
-    return all.find(wide) != std::string::npos;
-  };
-  EXPECT_TRUE(gtkshell::spin_until(on_disk, patience));
-  close_like_the_user(app);
-  fs::remove_all(state_folder());
-}
-
-// The first save moves it; the web process is killed the moment that save answers.
-TEST(StateFileStep, DISABLED_FirstSaveThenKilled) {
-  RunningApp app = start_app();
-  EXPECT_EQ(eval(app, "S.scale = 1.2; return [S.invoices.length, save()];"), json::parse("[2, true]"));
-  EXPECT_EQ(kill_web_processes(), 1);
-  app.shell->shut_down();
-}
-
-// Whatever the kill cut short, the invoices are there; once the file is in
-// place, the old copy is gone from local storage.
-TEST(StateFileStep, DISABLED_NothingLost) {
-  RunningApp app = start_app();
-  EXPECT_EQ(eval(app, "return [S.scale, S.invoices.map((i) => i.customer)];"),
-            json::parse(R"([1.2, ["Müller & Söhne", "Atelier Nordlicht"]])"));
-  EXPECT_TRUE(fs::exists(state_file()));
-  EXPECT_EQ(eval(app, "return localStorage.getItem(KEY);"), nullptr);
-  EXPECT_EQ(eval(app, "return save();"), true);
-  close_like_the_user(app);
-}
-
-// The file is deleted: the old state does not come back.
-TEST(StateFileStep, DISABLED_NoStaleStateWithoutTheFile) {
-  fs::remove(state_file());
-  RunningApp app = start_app();
-  EXPECT_EQ(eval(app, "return [S.invoices.length, localStorage.getItem(KEY)];"), json::parse("[0, null]"));
-  close_like_the_user(app);
-}
-
-TEST_F(StateFileRuns, AMoveOutOfLocalStorageKilledRightAfterTheFirstSaveLosesNothingAndLeavesNoStaleCopy) {
-  ASSERT_EQ(step("DISABLED_StateInLocalStorage"), 0);
-  ASSERT_EQ(step("DISABLED_FirstSaveThenKilled"), 0);
-  ASSERT_EQ(step("DISABLED_NothingLost"), 0);
-  ASSERT_EQ(step("DISABLED_NoStaleStateWithoutTheFile"), 0);
-}
-
-// ---- A write that fails after the save answered ----------------------------
-
-// The file's place is taken by a folder: the new file is made and filled, and
-// only its rename fails, after the save answered.
-void block_the_rename() {
-  fs::remove(state_file());
-  fs::create_directories(state_file() / "in-the-way");
-}
-void unblock_the_rename() { fs::remove_all(state_file()); }
-
-TEST(StateFileStep, DISABLED_FailingFlush) {
-  RunningApp app = start_app();
-  EXPECT_EQ(eval(app, "return S.invoices.length;"), 2);
-  // Moving the old state: the copy in local storage stays until the file is in place.
-  block_the_rename();
-  EXPECT_EQ(eval(app, "S.scale = 1.2; return [save(), localStorage.getItem(KEY) !== null];"),
-            json::parse("[false, true]"));
-  unblock_the_rename();
-  EXPECT_EQ(eval(app, "return [save(), localStorage.getItem(KEY)];"), json::parse("[true, null]"));
-
-  // A save that answered and failed later is told at once, and the next one fails.
-  block_the_rename();
-  EXPECT_EQ(eval(app, "document.getElementById('toast').textContent = ''; S.scale = 1.4; return save();"), true);
-  EXPECT_TRUE(gtkshell::spin_until([&] { return eval(app, kToast) == "Speichern in der App nicht möglich"; }, patience))
-      << eval(app, kToast);
-  EXPECT_EQ(eval(app, "return save();"), false);
-  unblock_the_rename();
-  EXPECT_EQ(eval(app, "return save();"), true);
-  EXPECT_EQ(json::parse(read_file(state_file()))["scale"], 1.4);
-  close_like_the_user(app);
-}
-
-TEST_F(StateFileRuns, AFlushThatFailsIsReportedAndKeepsTheOldCopy) {
-  ASSERT_EQ(step("DISABLED_StateInLocalStorage"), 0);
-  ASSERT_EQ(step("DISABLED_FailingFlush"), 0);
-}
-
 // ---- Leftovers of interrupted saves on a small disk ------------------------
 
-TEST(StateFileStep, DISABLED_LeftoversOnASmallDisk) {
+TEST(StateStep, DISABLED_LeftoversOnASmallDisk) {
   // A disk of 256 KiB of its own for the state folder, seen by this process
   // and the web process it starts only.
   fs::create_directories(state_folder());
@@ -258,7 +141,7 @@ TEST(StateFileStep, DISABLED_LeftoversOnASmallDisk) {
       mount("tmpfs", state_folder().c_str(), "tmpfs", 0, "size=256k") != 0)
     GTEST_SKIP() << "no small disk of its own here: " << std::strerror(errno);
 
-  write_bytes(state_file(), kLegacyState);
+  write_bytes(state_file(), kTwoInvoices);
   fs::last_write_time(state_file(), fs::file_time_type::clock::now() - std::chrono::hours(1));
   // A save cut short after its text was whole (newer than the state) ...
   const std::string newer = R"({"invoices":[],"profile":{"name":"Neuer Stand"}})";
@@ -283,6 +166,6 @@ TEST(StateFileStep, DISABLED_LeftoversOnASmallDisk) {
   close_like_the_user(app);
 }
 
-TEST_F(StateFileRuns, LeftoversOfInterruptedSavesAreClearedAtStart) {
+TEST_F(StateRuns, LeftoversOfInterruptedSavesAreClearedAtStart) {
   ASSERT_EQ(step("DISABLED_LeftoversOnASmallDisk"), 0);
 }
