@@ -234,7 +234,8 @@ std::string replace_file(std::unique_ptr<Replacement> r, bool wait) {
   if (auto error = open_temp(*r); !error.empty()) return error;
   if (wait || flusher.failed || !r->reserved) {
     auto error = finish(*r);
-    flusher.failed = !error.empty();
+    // Only the state's own writes tell whether the next one is made whole.
+    if (!wait) flusher.failed = !error.empty();
     return error;
   }
   flusher.start(std::move(r));
