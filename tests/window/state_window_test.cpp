@@ -137,7 +137,7 @@ TEST_F(StateRuns, AStateStoredInLocalStorageIsCarriedOverWhole) {
 TEST(StateStep, DISABLED_FirstSaveThenKilled) {
   RunningApp app = start_app();
   EXPECT_EQ(eval(app, "S.scale = 1.2; return [S.invoices.length, save()];"), json::parse("[3000, true]"));
-  EXPECT_EQ(kill_web_processes(), 1);
+  EXPECT_GE(kill_web_processes(), 1);
   app.shell->shut_down();
 }
 

@@ -244,17 +244,30 @@ std::string replace_file(std::unique_ptr<Replacement> r, bool wait) {
 
 // The file's bytes; none when it does not exist; `error` says why else.
 std::optional<std::string> read_file(const std::string& path, std::string& error) {
-  gchar* data = nullptr;
-  gsize size = 0;
-  GError* e = nullptr;
-  if (!g_file_get_contents(path.c_str(), &data, &size, &e)) {
-    if (!g_error_matches(e, G_FILE_ERROR, G_FILE_ERROR_NOENT)) error = e->message;
-    g_error_free(e);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (errno != ENOENT) error = failure("cannot read " + path, errno);
+    if (fd >= 0) close(fd);
     return std::nullopt;
   }
-  std::string text(data, size);
-  g_free(data);
-  return text;
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) bytes.resize(done + 65536);  // grown since, or a file without a size
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = failure("cannot read " + path, errno);
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(done);
+  return bytes;
 }
 
 // Keeps `text` aside, beside the state, as it is; why it failed, if it did.
@@ -364,20 +377,19 @@ JSCValue* store_read(GPtrArray*, gpointer) {
   flusher.wait();
   clear_leftovers();
   std::string error;
-  const auto bytes = read_file(state_path(), error);
+  auto bytes = read_file(state_path(), error);
   read_failed = !error.empty();
   if (read_failed) return thrown(error);
   if (!bytes) return jsc_value_new_null(context);
-  auto text = stored_text(*bytes);
-  if (!text) {
+  if (!to_stored_text(*bytes)) {
     // Not text the page could read: kept as it is, then written over.
-    if (auto failed = keep_aside(Text(*bytes)); !failed.empty()) {
+    if (auto failed = keep_aside(Text(std::move(*bytes))); !failed.empty()) {
       read_failed = true;
       return thrown(failed);
     }
     return thrown("the stored state is not text and was kept aside", "StoredStateKeptAside");
   }
-  auto* owned = new std::string(std::move(*text));
+  auto* owned = new std::string(std::move(*bytes));
   GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   JSCValue* value = jsc_value_new_string_from_bytes(context, data);

@@ -1,5 +1,8 @@
 #include "shell/gtk/page_store_text.hpp"
 
+#include <cstring>
+#include <optional>
+
 namespace quorva::page_store {
 namespace {
 
@@ -49,6 +52,14 @@ bool is_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto* end = p + bytes.size();
   while (p < end) {
+    // The state is written as ASCII: skip such runs a word at a time.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ull) break;
+      p += 8;
+    }
+    if (p == end) break;
     const int n = decode_one(p, end, true).length;
     if (n == 0) return false;
     p += n;
@@ -133,12 +144,17 @@ std::string wtf8_from_units(const std::uint16_t* units, std::size_t count) {
   return out;
 }
 
-std::optional<std::string> stored_text(std::string_view bytes) {
-  if (bytes.starts_with("\xef\xbb\xbf")) bytes.remove_prefix(3);
-  else if (bytes.starts_with("\xff\xfe")) return from_utf16(bytes.substr(2), false);
-  else if (bytes.starts_with("\xfe\xff")) return from_utf16(bytes.substr(2), true);
-  if (!is_utf8(bytes)) return std::nullopt;
-  return std::string(bytes);
+bool to_stored_text(std::string& bytes) {
+  const std::string_view view(bytes);
+  const bool little = view.starts_with("\xff\xfe");
+  if (little || view.starts_with("\xfe\xff")) {
+    auto text = from_utf16(view.substr(2), !little);
+    if (text) bytes = std::move(*text);
+    return text.has_value();
+  }
+  if (!is_utf8(view)) return false;
+  if (view.starts_with("\xef\xbb\xbf")) bytes.erase(0, 3);
+  return true;
 }
 
 }  // namespace quorva::page_store

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +25,10 @@ std::size_t ascii_json_size(std::string_view utf8);
 // UTF-8 would give its number: nothing of the text is lost.
 std::string wtf8_from_units(const std::uint16_t* units, std::size_t count);
 
-// The stored file's bytes as UTF-8 text, when their encoding is certain:
-// UTF-8 (a byte-order mark dropped) or UTF-16 with a byte-order mark. None
-// for anything else (Latin-1, surrogates written as UTF-8, broken bytes).
-std::optional<std::string> stored_text(std::string_view bytes);
+// Makes the stored file's bytes UTF-8 text in place, when their encoding is
+// certain: UTF-8 (a byte-order mark dropped) or UTF-16 with a byte-order
+// mark. False, the bytes untouched, for anything else (Latin-1, surrogates
+// written as UTF-8, broken bytes).
+bool to_stored_text(std::string& bytes);
 
 }  // namespace quorva::page_store
