@@ -222,6 +222,8 @@ gboolean report_late_failure(gpointer generation) {
   if (error.empty()) return G_SOURCE_REMOVE;
   JSCValue* result = jsc_value_function_call(watcher, G_TYPE_STRING, error.c_str(), G_TYPE_NONE);
   if (result) g_object_unref(result);
+  // Whatever the callback threw stays with it.
+  jsc_context_clear_exception(jsc_value_get_context(watcher));
   return G_SOURCE_REMOVE;
 }
 
