@@ -119,10 +119,11 @@ Row measure(const RunningApp& app, const std::string& book_js, const std::string
     from_file.push_back(restart(app));
     if (!local_fits) continue;
     fs::remove(state_file(app));
+    // A start that finds the file in place has removed the copy in local storage.
+    run(app, "localStorage.setItem(KEY, JSON.stringify(S)); return true;");
     from_local.push_back(restart(app));
     if (fs::exists(state_file(app))) throw std::runtime_error("the start saved: not a start from local storage");
     std::ofstream(state_file(app), std::ios::binary) << file_text;
-    run(app, "localStorage.setItem(KEY, JSON.stringify(S)); return true;");
   }
   row.start_file = median(from_file);
   if (local_fits) row.start_local = median(from_local);

@@ -177,3 +177,83 @@ test('with no room for the copy, the unreadable text is never overwritten; the c
   assert.equal(storage.getItem(KEY + '.unreadable'), 'truncat');
   assert.deepEqual(JSON.parse(storage.getItem(KEY)).invoices, []);
 });
+
+test('loading that drops or repairs stored values keeps the text as it was first, and says so once', () => {
+  const cases = [
+    ['invoices stored as an object', { invoices: { a: { id: 'a', customer: 'Muster GmbH' } } }],
+    ['the profile as a text', { profile: 'Müller' }],
+    ['bookings with text amounts', { statements: [{ amount: '12,50', date: '2025-01-02', name: 'Muster GmbH' }] }],
+    ['an item price in words', { invoices: [{ id: 'a', items: [{ desc: 'x', qty: 1, price: 'hundert' }] }] }],
+  ];
+  for (const [what, stored] of cases) {
+    const text = JSON.stringify(stored);
+    const page = load(text);
+    assert.equal(page.localStorage.getItem(KEY + '.unreadable'), text, what);
+    assert.equal(page.run('LOAD_NOTICE'), 'Einige gespeicherte Angaben konnten nicht gelesen werden – eine Kopie wurde aufbewahrt', what);
+  }
+
+  // A state as the page writes it loads without a copy.
+  const first = load();
+  first.run(`S.invoices.push({ id: 'a', number: 'RE-2025-0001', customer: 'Müller', email: '', date: '2025-06-01', due: '',
+    category: '', items: [{ desc: 'Drehtag', qty: 1, price: 850 }], status: 'paid', note: '', paidAt: '2025-06-03' });
+    S.statements = [{ amount: 1011.5, date: '2025-06-03', name: 'Müller', purpose: 'RE-2025-0001', ref: '', src: 'SumUp',
+      balance: 2000, matched: 'a' }];
+    save()`);
+  const again = load(first.localStorage.getItem(KEY));
+  assert.equal(again.localStorage.getItem(KEY + '.unreadable'), null);
+  assert.equal(again.run('LOAD_NOTICE'), '');
+});
+
+// The host's file store as the desktop window gives it: `file` is the stored
+// text (null: none), `failing` the failure the next flush reports.
+function desktopPage({ file = null, storage = {}, failing = null, readError = null } = {}) {
+  const host = { file, failing, kept: [], watcher: null, toasts: [] };
+  const store = {
+    read() { if (readError) throw readError; return host.file; },
+    write(pieces) { host.pending = [].concat(pieces).join(''); return true; },
+    flush() {
+      if (host.failing) throw new Error(host.failing);
+      host.file = host.pending;
+      return true;
+    },
+    keepAside(text) { host.kept.push(text); return true; },
+    watch(fn) { host.watcher = fn; },
+  };
+  const page = loadPage({ files: FRAME, storage, globals: { __quorvaStore: store } });
+  page.__host = host;
+  page.run('toast = (t) => __host.toasts.push(t)');
+  return { page, host };
+}
+
+test('an older state in local storage goes once the host\'s file is on disk, never before', () => {
+  const legacy = JSON.stringify({ invoices: [{ id: 'a', customer: 'Müller', items: [] }], noGrok: true });
+  const { page, host } = desktopPage({ storage: { [KEY]: legacy }, failing: 'cannot write: No space left on device' });
+  assert.equal(page.run('S.invoices[0].customer'), 'Müller');
+  assert.equal(page.run('save()'), false, 'the flush failed');
+  assert.equal(page.localStorage.getItem(KEY), legacy);
+  host.failing = null;
+  assert.equal(page.run('save()'), true);
+  assert.equal(page.localStorage.getItem(KEY), null);
+  assert.equal(JSON.parse(host.file).invoices[0].customer, 'Müller');
+
+  // Found beside a file in place: the file wins and the old copy goes at once.
+  const both = desktopPage({ file: JSON.stringify({ invoices: [] }), storage: { [KEY]: legacy } });
+  assert.equal(both.page.run('S.invoices.length'), 0);
+  assert.equal(both.page.localStorage.getItem(KEY), null);
+  // Unless the file could not be read: then nothing is removed.
+  const broken = desktopPage({ file: '{"invoices":[', storage: { [KEY]: legacy } });
+  assert.equal(broken.page.localStorage.getItem(KEY), legacy);
+});
+
+test('a file the host kept aside starts the defaults with a notice; a failure found later is told', () => {
+  const legacy = JSON.stringify({ invoices: [{ id: 'a', customer: 'Alt', items: [] }] });
+  const kept = Object.assign(new Error('the stored state is not text and was kept aside'), { name: 'StoredStateKeptAside' });
+  const { page, host } = desktopPage({ storage: { [KEY]: legacy }, readError: kept });
+  assert.equal(page.run('S.invoices.length'), 0, 'not the older copy of local storage');
+  assert.equal(page.run('LOAD_NOTICE'), 'Gespeicherte Daten konnten nicht gelesen werden – eine Kopie wurde aufbewahrt');
+  host.watcher('cannot write: Input/output error');
+  assert.deepEqual(host.toasts, ['Speichern im Browser nicht möglich']);
+  // A store that refuses to read says nothing of a copy.
+  const refused = desktopPage({ readError: new Error('Permission denied') });
+  assert.equal(refused.page.run('LOAD_NOTICE'), '');
+});

@@ -20,6 +20,22 @@ check "the window opens" '[ -n "$wid" ]'
 check "the window is maximized" 'wait_for "xprop -id $wid _NET_WM_STATE | grep -q MAXIMIZED_HORZ"'
 check "the window cannot be made smaller than 960 x 600" 'xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 960 by 600"'
 
+# A second start (a double click on the launcher while the dashboard runs)
+# opens no second dashboard: it brings the running window to the front and ends.
+hidden() { xprop -id "$wid" _NET_WM_STATE | grep -q _NET_WM_STATE_HIDDEN; }
+xdotool windowminimize "$wid"
+check "the window can be minimized" 'wait_for hidden'
+"$app" 2>"$HOME/second.err" &
+second=$!
+# Ended: gone, or a zombie waiting to be reaped.
+ended() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+wait_for 'ended $second' || kill -9 "$second"
+wait "$second"; code=$?
+check "a second start ends with 0 (got $code)" '[ "$code" -eq 0 ]'
+check "a second start brings the running window to the front" 'wait_for "! hidden"'
+check "a second start opens no window of its own" '[ "$(xdotool search --onlyvisible --name "^Quorva Dashboard\$" | wc -l)" -eq 1 ]'
+check "the first program still runs" 'kill -0 "$pid"'
+
 # Closing the window the way a user does (the window manager asks it to
 # close). A key press can be lost while the window manager is still busy
 # with the new window, so it is sent again until the process has gone.

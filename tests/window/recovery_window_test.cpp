@@ -64,27 +64,6 @@ int closed_port() {
   return ntohs(addr.sin_port);
 }
 
-// Kills this process's web content processes as a crash would; how many.
-int kill_web_processes() {
-  int killed = 0;
-  const std::string me = std::to_string(getpid());
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream in(entry.path() / "stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
-    const std::string comm = stat.substr(open + 1, close - open - 1);
-    const std::string rest = stat.substr(close + 4);
-    if (comm.starts_with("WebKitWebProces") && stat[close + 2] != 'Z' && rest.substr(0, rest.find(' ')) == me) {
-      kill(std::stoi(pid), SIGKILL);
-      ++killed;
-    }
-  }
-  return killed;
-}
-
 // Whether `text` has reached the page storage's files (as WebKit keeps it, UTF-16,
 // or the state file once it is renamed into place: a half-written copy does not count).
 bool stored_on_disk(const std::string& text) {

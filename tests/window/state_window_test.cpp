@@ -1,7 +1,9 @@
 // The page's state at a business's scale in the real window: years of
 // invoices, the kept bookings, a photo and the caches are stored and come
 // back after a restart; a state stored in local storage by an earlier version
-// is carried over; a save the disk refuses is reported as failed. Each run of
+// is carried over, and nothing of it is lost when the program is killed right
+// after the first save or the write fails after the save answered; a save the
+// disk refuses is reported as failed. Each run of
 // the program is a child process of this binary on the same data folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 
 #include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
+#include "window/state_runs.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -28,28 +31,8 @@ std::string book_script() {
   return read_file(fs::path(env ? env : QUORVA_SOURCE_DIR_DEFAULT) / "tests/support/state-book.js");
 }
 
-fs::path data_folder() { return fs::path(std::getenv("XDG_DATA_HOME")) / "de.brenvik.quorvadashboard"; }
-fs::path state_folder() { return data_folder() / "state"; }
-fs::path state_file() { return state_folder() / "quorva-dashboard.v1.json"; }
-
 // Runs the book script in the page, then `body`.
 json with_book(const RunningApp& app, const std::string& body) { return eval(app, book_script() + "\n" + body); }
-
-// A child run on a data folder of this test's own.
-class StateRuns : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = fs::temp_directory_path() / ("quorva-state-" + std::to_string(getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(home_);
-    fs::create_directories(home_);
-  }
-  void TearDown() override { fs::remove_all(home_); }
-  int step(const std::string& name) { return run_step_in_child("StateStep", name, home_.string()); }
-  fs::path state_file_here() const { return home_ / "de.brenvik.quorvadashboard/state/quorva-dashboard.v1.json"; }
-
-  fs::path home_;
-};
 
 // 50,000 invoices, 3,000 bookings and a photo: about 21.5 million characters,
 // eight times what local storage holds.
@@ -150,10 +133,80 @@ TEST_F(StateRuns, AStateStoredInLocalStorageIsCarriedOverWhole) {
   ASSERT_EQ(step("DISABLED_ReadCarriedOver"), 0);
 }
 
+// The first save moves it; the web process is killed the moment that save answers.
+TEST(StateStep, DISABLED_FirstSaveThenKilled) {
+  RunningApp app = start_app();
+  EXPECT_EQ(eval(app, "S.scale = 1.2; return [S.invoices.length, save()];"), json::parse("[3000, true]"));
+  EXPECT_GE(kill_web_processes(), 1);
+  app.shell->shut_down();
+}
+
+// Whatever the kill cut short, the state is there; once the file is in place,
+// the old copy is gone from local storage.
+TEST(StateStep, DISABLED_NothingLost) {
+  RunningApp app = start_app();
+  const json r = with_book(app, std::string("const book = stateFrom(") + kLegacy + ");" + kSameAsBook);
+  EXPECT_EQ(r["sameInvoices"], true);
+  EXPECT_EQ(r["sameBookings"], true);
+  EXPECT_EQ(r["scale"], 1.2);
+  EXPECT_TRUE(fs::exists(state_file()));
+  EXPECT_EQ(eval(app, "return localStorage.getItem(KEY);"), nullptr);
+  close_like_the_user(app);
+}
+
+// The file is deleted: the old state does not come back.
+TEST(StateStep, DISABLED_NoStaleStateWithoutTheFile) {
+  fs::remove(state_file());
+  RunningApp app = start_app();
+  EXPECT_EQ(eval(app, "return [S.invoices.length, localStorage.getItem(KEY)];"), json::parse("[0, null]"));
+  close_like_the_user(app);
+}
+
+TEST_F(StateRuns, AMoveOutOfLocalStorageKilledRightAfterTheFirstSaveLosesNothingAndLeavesNoStaleCopy) {
+  ASSERT_EQ(step("DISABLED_StoreInLocalStorage"), 0);
+  ASSERT_EQ(step("DISABLED_FirstSaveThenKilled"), 0);
+  ASSERT_EQ(step("DISABLED_NothingLost"), 0);
+  ASSERT_EQ(step("DISABLED_NoStaleStateWithoutTheFile"), 0);
+}
+
+// The file's place is taken by a folder: the new file is made and filled, and
+// only its rename fails, after the save answered.
+void block_the_rename() {
+  fs::remove(state_file());
+  fs::create_directories(state_file() / "in-the-way");
+}
+void unblock_the_rename() { fs::remove_all(state_file()); }
+
+TEST(StateStep, DISABLED_FailingFlush) {
+  RunningApp app = start_app();
+  EXPECT_EQ(eval(app, "return S.invoices.length;"), 3000);
+  // Moving the old state: the copy in local storage stays until the file is in place.
+  block_the_rename();
+  EXPECT_EQ(eval(app, "S.scale = 1.2; return [save(), localStorage.getItem(KEY) !== null];"),
+            json::parse("[false, true]"));
+  unblock_the_rename();
+  EXPECT_EQ(eval(app, "return [save(), localStorage.getItem(KEY)];"), json::parse("[true, null]"));
+
+  // A save that answered and failed later is told at once, and the next one fails.
+  block_the_rename();
+  EXPECT_EQ(eval(app, "document.getElementById('toast').textContent = ''; S.scale = 1.4; return save();"), true);
+  EXPECT_TRUE(gtkshell::spin_until([&] { return eval(app, kToast) == "Speichern in der App nicht möglich"; }, patience))
+      << eval(app, kToast);
+  EXPECT_EQ(eval(app, "return save();"), false);
+  unblock_the_rename();
+  EXPECT_EQ(eval(app, "return save();"), true);
+  EXPECT_EQ(json::parse(read_file(state_file()))["scale"], 1.4);
+  close_like_the_user(app);
+}
+
+TEST_F(StateRuns, AFlushThatFailsIsReportedAndKeepsTheOldCopy) {
+  ASSERT_EQ(step("DISABLED_StoreInLocalStorage"), 0);
+  ASSERT_EQ(step("DISABLED_FailingFlush"), 0);
+}
+
 // The disk refuses the write: the folder the state lives in cannot be used.
 TEST(StateStep, DISABLED_RefusedWrite) {
   RunningApp app = start_app();
-  const std::string toast = "return document.getElementById('toast').textContent;";
   eval(app, "S = stateFrom({ invoices: [{ id: 'a', number: 'RE-2026-0001', customer: 'Muster GmbH', status: 'open' }],"
             " noGrok: true }); save(); location.hash = '#rechnungen'; return true;");
   ASSERT_TRUE(gtkshell::spin_until(
@@ -173,8 +226,8 @@ TEST(StateStep, DISABLED_RefusedWrite) {
       return S.invoices.length;)");
   EXPECT_EQ(r, 2) << "the draft stays in memory";
   // save's own message, in the desktop wording; no success message.
-  EXPECT_TRUE(gtkshell::spin_until([&] { return eval(app, toast) == "Speichern in der App nicht möglich"; }, patience))
-      << eval(app, toast);
+  EXPECT_TRUE(gtkshell::spin_until([&] { return eval(app, kToast) == "Speichern in der App nicht möglich"; }, patience))
+      << eval(app, kToast);
   // And a notice that stays while nothing is saved.
   EXPECT_EQ(eval(app, "const n = document.getElementById('unsaved'); return n.hidden ? '' : n.innerText.trim();"),
             std::string("Nicht gespeichert\nSpeichern in der App nicht möglich – Änderungen seit dem letzten Speichern gehen beim "

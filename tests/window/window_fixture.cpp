@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "app/app_context.hpp"
@@ -117,6 +120,27 @@ void close_like_the_user(RunningApp& app) {
   gtk_window_close(app.shell->window("main"));
   shell::gtk::spin_until([&] { return app.shell->window("main") == nullptr; }, patience);
   app.shell->shut_down();
+}
+
+// Kills this process's web content processes as a crash would; how many.
+int kill_web_processes() {
+  int killed = 0;
+  const std::string me = std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream in(entry.path() / "stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 >= stat.size()) continue;
+    const std::string comm = stat.substr(open + 1, close - open - 1);
+    const std::string rest = stat.substr(close + 4);
+    if (comm.starts_with("WebKitWebProces") && stat[close + 2] != 'Z' && rest.substr(0, rest.find(' ')) == me) {
+      kill(std::stoi(pid), SIGKILL);
+      ++killed;
+    }
+  }
+  return killed;
 }
 
 int run_step_in_child(const std::string& suite, const std::string& name, const std::string& data_home) {

@@ -43,6 +43,9 @@ void user_key_press(WebKitWebView* view);
 // Closes window `main` and lets the event loop wind down, as when the user closes it.
 void close_like_the_user(RunningApp& app);
 
+// Kills this process's web content processes with SIGKILL, as a crash would; how many.
+int kill_web_processes();
+
 // Runs the test `suite.name` (a DISABLED_ step) of this binary in a child
 // process, so that a program can be started afresh on the same data; with
 // `data_home`, that is the child's XDG_DATA_HOME. Gives the exit status.

@@ -48,12 +48,30 @@ function kindOf(value) {
   return typeof value;
 }
 
+// How many stored values the last stateFrom dropped or changed. Loading keeps
+// the text as it was before anything writes over them.
+let stateRepairs = 0;
+
+// `after`, counted as a repair when it differs from a stored `before`.
+function repaired(before, after) {
+  if (before !== undefined && !Object.is(before, after)) stateRepairs++;
+  return after;
+}
+
+// The entries of `list` that `keep` accepts; each one dropped is counted.
+function keptEntries(list, keep) {
+  const out = list.filter(keep);
+  stateRepairs += list.length - out.length;
+  return out;
+}
+
 // Fields of a record: the defaults, overlaid with the stored text fields.
 function completeRecord(defaults, stored) {
   const out = { ...defaults };
   if (kindOf(stored) !== 'record') return out;
   for (const [k, v] of Object.entries(stored)) {
     if (!(k in defaults) || typeof v === 'string') out[k] = v;
+    else stateRepairs++;
   }
   return out;
 }
@@ -79,18 +97,22 @@ const INVOICE_TEXTS = ['number', 'customer', 'email', 'date', 'due', 'category',
 // are no records are dropped.
 function checkedInvoices(list) {
   const ids = new Set();
-  return list.filter((inv) => kindOf(inv) === 'record').map((inv) => {
-    if (typeof inv.id !== 'string' || !inv.id || ids.has(inv.id)) inv.id = newRecordId();
+  return keptEntries(list, (inv) => kindOf(inv) === 'record').map((inv) => {
+    if (typeof inv.id !== 'string' || !inv.id || ids.has(inv.id)) inv.id = repaired(inv.id, newRecordId());
     ids.add(inv.id);
-    for (const k of INVOICE_TEXTS) inv[k] = textField(inv[k]);
-    inv.items = (Array.isArray(inv.items) ? inv.items : []).filter((it) => kindOf(it) === 'record').map((it) => {
-      it.desc = textField(it.desc);
-      it.qty = numberField(it.qty, 0);
-      it.price = numberField(it.price, 0);
+    for (const k of INVOICE_TEXTS) inv[k] = repaired(inv[k], textField(inv[k]));
+    if ('items' in inv && !Array.isArray(inv.items)) stateRepairs++;
+    inv.items = keptEntries(Array.isArray(inv.items) ? inv.items : [], (it) => kindOf(it) === 'record').map((it) => {
+      it.desc = repaired(it.desc, textField(it.desc));
+      it.qty = repaired(it.qty, numberField(it.qty, 0));
+      it.price = repaired(it.price, numberField(it.price, 0));
       return it;
     });
-    if (typeof inv.status !== 'string') inv.status = 'draft';
-    if ('paidAt' in inv && typeof inv.paidAt !== 'string') delete inv.paidAt;
+    if (typeof inv.status !== 'string') inv.status = repaired(inv.status, 'draft');
+    if ('paidAt' in inv && typeof inv.paidAt !== 'string') {
+      delete inv.paidAt;
+      stateRepairs++;
+    }
     return inv;
   });
 }
@@ -98,23 +120,26 @@ function checkedInvoices(list) {
 // Bookings: a booking without a usable amount is dropped; text fields are
 // made texts, and optional numbers or texts that cannot be used go.
 function checkedBookings(list) {
-  return list.filter((b) => kindOf(b) === 'record' && numberField(b.amount, 0) !== 0).map((b) => {
-    b.amount = numberField(b.amount, 0);
-    for (const k of ['date', 'name', 'purpose', 'ref', 'src']) b[k] = textField(b[k]);
+  return keptEntries(list, (b) => kindOf(b) === 'record' && numberField(b.amount, 0) !== 0).map((b) => {
+    b.amount = repaired(b.amount, numberField(b.amount, 0));
+    for (const k of ['date', 'name', 'purpose', 'ref', 'src']) b[k] = repaired(b[k], textField(b[k]));
     if ('balance' in b) {
-      const bal = numberField(b.balance, null);
+      const bal = repaired(b.balance, numberField(b.balance, null));
       if (bal === null) delete b.balance; else b.balance = bal;
     }
-    if ('matched' in b && typeof b.matched !== 'string') delete b.matched;
+    if ('matched' in b && typeof b.matched !== 'string') {
+      delete b.matched;
+      stateRepairs++;
+    }
     return b;
   });
 }
 
 // Payment-service invoices: a row without a usable amount is dropped.
 function checkedServiceInvoices(list) {
-  return list.filter((i) => kindOf(i) === 'record' && numberField(i.amount, null) !== null).map((i) => {
-    i.amount = numberField(i.amount, 0);
-    for (const k of ['number', 'customer', 'date', 'due', 'status']) i[k] = textField(i[k]);
+  return keptEntries(list, (i) => kindOf(i) === 'record' && numberField(i.amount, null) !== null).map((i) => {
+    i.amount = repaired(i.amount, numberField(i.amount, 0));
+    for (const k of ['number', 'customer', 'date', 'due', 'status']) i[k] = repaired(i[k], textField(i[k]));
     return i;
   });
 }
@@ -126,19 +151,23 @@ function checkedScale(v) {
 
 // A deep copy of DEF overlaid with the top-level keys of `stored`, each
 // invoice and booking checked field by field; used for loading and for
-// restoring a backup.
+// restoring a backup. Counts in stateRepairs what it drops or changes.
 function stateFrom(stored) {
+  stateRepairs = 0;
   const state = structuredClone(DEF);
   if (kindOf(stored) === 'record') {
     for (const [k, v] of Object.entries(stored)) {
       const want = STATE_KINDS[k];
-      if (want && kindOf(v) !== want) continue;
+      if (want && kindOf(v) !== want) {
+        stateRepairs++;
+        continue;
+      }
       state[k] = v;
     }
   }
   state.profile = completeRecord(DEF.profile, state.profile);
   state.company = completeRecord(DEF.company, state.company);
-  state.scale = checkedScale(state.scale);
+  state.scale = repaired(state.scale, checkedScale(state.scale));
   state.invoices = checkedInvoices(state.invoices);
   if (Array.isArray(state.statements)) state.statements = checkedBookings(state.statements);
   if (Array.isArray(state.sumupInvoices)) state.sumupInvoices = checkedServiceInvoices(state.sumupInvoices);
@@ -150,14 +179,20 @@ function stateFrom(stored) {
 // holds only 5 MB per origin; in a plain browser it stays in local storage.
 const STORE = typeof __quorvaStore === 'object' && __quorvaStore !== null ? __quorvaStore : null;
 // The state as local storage held it before the host kept it: read once when
-// the host has none yet, removed from local storage after the first save.
+// the host has none yet, removed from local storage once the first save is on
+// disk (a crash or a failed write before that must still find it there), or
+// at a start that finds the host's file in place.
 let legacyStored = false;
+// Whether the text read came from the host's file.
+let fileStored = false;
 
-// The stored text, or null. Throws when storage refuses.
+// The stored text, or null. Throws when storage refuses, and in the desktop
+// window when the host kept an unreadable file aside.
 function readStored() {
   if (!STORE) return localStorage.getItem(KEY);
   const text = STORE.read();
-  if (text !== null) return text;
+  fileStored = text !== null;
+  if (fileStored) return text;
   const old = localStorage.getItem(KEY);
   legacyStored = old !== null;
   return old;
@@ -199,12 +234,17 @@ function writeState() {
   }
   STORE.write(jsonPieces(S));
   if (legacyStored) {
-    try {
-      localStorage.removeItem(KEY);
-      legacyStored = false;
-    } catch (e) {
-      // Tried again at the next save; the host's copy is the one read.
-    }
+    STORE.flush();
+    forgetLegacyCopy();
+  }
+}
+
+function forgetLegacyCopy() {
+  try {
+    localStorage.removeItem(KEY);
+    legacyStored = false;
+  } catch (e) {
+    // Tried again at the next save or start; the host's copy is the one read.
   }
 }
 
@@ -230,12 +270,29 @@ function keepUnreadable(text) {
   localStorage.setItem(key, text);
 }
 
+const UNREADABLE_NOTICE = 'Gespeicherte Daten konnten nicht gelesen werden';
+const KEPT_NOTICE = ' – eine Kopie wurde aufbewahrt';
+
+// Keeps the stored text as it is before a save writes over it, and says why.
+function keepAtLoad(text, why) {
+  try {
+    keepUnreadable(text);
+    LOAD_NOTICE = why + KEPT_NOTICE;
+  } catch (e) {
+    unreadableText = text;
+    LOAD_NOTICE = why + ' – sie bleiben unverändert aufbewahrt';
+  }
+}
+
 function loadState() {
   let text;
   try {
     text = readStored();
   } catch (e) {
-    return structuredClone(DEF); // storage refused: nothing to keep
+    // The host kept a file that is no text aside; otherwise storage refused
+    // and there is nothing to keep.
+    if (e && e.name === 'StoredStateKeptAside') LOAD_NOTICE = UNREADABLE_NOTICE + KEPT_NOTICE;
+    return structuredClone(DEF);
   }
   if (!text) return stateFrom({});
   let stored;
@@ -244,15 +301,14 @@ function loadState() {
   } catch (e) {
     stored = undefined;
   }
-  if (kindOf(stored) === 'record') return stateFrom(stored);
-  try {
-    keepUnreadable(text);
-    LOAD_NOTICE = 'Gespeicherte Daten konnten nicht gelesen werden – eine Kopie wurde aufbewahrt';
-  } catch (e) {
-    unreadableText = text;
-    LOAD_NOTICE = 'Gespeicherte Daten konnten nicht gelesen werden – sie bleiben unverändert aufbewahrt';
+  if (kindOf(stored) !== 'record') {
+    keepAtLoad(text, UNREADABLE_NOTICE);
+    return structuredClone(DEF);
   }
-  return structuredClone(DEF);
+  const state = stateFrom(stored);
+  if (stateRepairs) keepAtLoad(text, 'Einige gespeicherte Angaben konnten nicht gelesen werden');
+  if (fileStored) forgetLegacyCopy();
+  return state;
 }
 
 let S = loadState();
@@ -278,6 +334,16 @@ addEventListener('pagehide', savePending);
 addEventListener('beforeunload', savePending);
 document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') savePending(); });
 
+// The stored state is now behind what the page shows: the notice stands
+// until a save goes through.
+function reportSaveFailure() {
+  showUnsaved(true);
+  toastProblem('Speichern im Browser nicht möglich', true);
+}
+
+// A save that answered and failed on its way to the disk is told at once.
+if (STORE) STORE.watch(reportSaveFailure);
+
 // Writes S whole. Returns whether it was written, so that an action shows its
 // own success message only then; on failure the message below stays standing.
 function save() {
@@ -292,8 +358,7 @@ function save() {
     showUnsaved(false);
     return true;
   } catch (e) {
-    showUnsaved(true);
-    toastProblem('Speichern im Browser nicht möglich', true);
+    reportSaveFailure();
     return false;
   }
 }

@@ -15,6 +15,7 @@
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/downloads.hpp"
 #include "shell/gtk/page_bridge.hpp"
+#include "shell/gtk/single_instance.hpp"
 
 namespace quorva::shell {
 
@@ -174,6 +175,13 @@ void GtkShell::shut_down() {
 }
 
 void GtkShell::run() {
+  // A second start brings the running dashboard forward and ends.
+  if (!claim_single_instance(context_.config.identifier, [this] {
+        if (!windows_.empty()) bring_to_front(windows_.begin()->second.window);
+      })) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   const int code = run_loop();
   // In order: no new calls; the runtime's tasks ended (jobs not yet started
   // are cancelled, running ones get a bounded wait); windows and web views

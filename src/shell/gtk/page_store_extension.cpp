@@ -7,28 +7,44 @@
 // In the main frame of the application's own documents only, the page gets
 // `__quorvaStore` with:
 //   read()           the stored text, or null when nothing is stored yet;
-//                    throws when the file is there but cannot be read
+//                    throws when the file is there but cannot be read. A file
+//                    in UTF-16 with a byte-order mark is read as such; one
+//                    that is not text in a certain encoding is kept aside
+//                    byte for byte (as keepAside does) and read throws an
+//                    error named "StoredStateKeptAside"; the next write then
+//                    replaces it.
 //   write(text)      replaces the stored text atomically; true, or throws.
 //                    The text may come as a list of texts written one after
 //                    another, each converted on its own. Characters beyond
 //                    ASCII are stored as JSON escapes (the same text to
 //                    JSON.parse), which the page reads back much faster.
+//   flush()          waits until the last write is on disk; true, or throws
+//                    with why it failed
 //   keepAside(text)  keeps an unreadable text in a file of its own; a time is
 //                    added to the name when an earlier copy of another text is
 //                    already kept; true, or throws
+//   watch(callback)  callback(message) hears of a write that answered true
+//                    and failed later, as soon as that is known
+// Texts are stored whole, a lone surrogate included (as the three bytes UTF-8
+// would give its number, or as its JSON escape).
+//
 // A write goes to a fresh file in the same folder, flushed to disk, then
 // renamed over the old one: a crash or power loss at any point leaves the
 // last complete text. The new file and its room on disk are taken at once, so
 // a full or refused disk fails the call; writing, flushing and renaming, the
 // slow part, follow on a thread of their own, and every later call (and the
-// end of the process) waits for them first. Should that part fail, the next
-// write is made whole before it answers, so the failure is reported.
+// end of the process) waits for them first. Should that part fail, the
+// watcher hears of it; without one, the next write fails with it. The write
+// after a failure is made whole before it answers.
+//
+// Fresh files that an interrupted write left behind are cleared when the
+// state is read; one holding a complete text newer than the state is kept
+// aside as "<name>.interrupted.<time>.json", never read in its place.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -39,7 +55,11 @@
 #include <utility>
 #include <vector>
 
+#include "shell/gtk/page_store_text.hpp"
+
 namespace {
+
+using namespace quorva::page_store;
 
 struct StoreConfig {
   std::string folder;  // where the state's files live
@@ -50,8 +70,11 @@ struct StoreConfig {
 StoreConfig* config = nullptr;
 // A stored file that exists but could not be read is never written over.
 bool read_failed = false;
+// The page's callback for failures found after a write answered.
+JSCValue* watcher = nullptr;
 
 std::string state_path() { return config->folder + "/" + config->name + ".json"; }
+std::string now_ms() { return std::to_string(g_get_real_time() / 1000); }
 
 std::string failure(const std::string& what, int error) { return what + ": " + std::strerror(error); }
 
@@ -66,65 +89,19 @@ bool write_all(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// JSON text as plain ASCII: every character beyond it becomes a \u escape,
-// which stands for the same character (JSON's own syntax is all ASCII, so
-// such characters occur only inside strings). The page's engine then holds
-// the text it reads back at one byte a character, and reads it several times
-// faster. Appends to `out`; false when `utf8` is not valid UTF-8.
-bool append_ascii_json(std::string_view utf8, std::string& out) {
-  static constexpr char hex[] = "0123456789abcdef";
-  const auto escape = [&](unsigned unit) {
-    const char e[6] = {'\\', 'u', hex[(unit >> 12) & 15], hex[(unit >> 8) & 15], hex[(unit >> 4) & 15], hex[unit & 15]};
-    out.append(e, 6);
-  };
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* end = p + utf8.size();
-  while (p < end) {
-    const unsigned char* run = p;
-    while (p < end && *p < 0x80) ++p;
-    out.append(reinterpret_cast<const char*>(run), static_cast<std::size_t>(p - run));
-    if (p == end) break;
-    const int extra = *p >= 0xf0 ? 3 : *p >= 0xe0 ? 2 : *p >= 0xc0 ? 1 : -1;
-    if (extra < 0 || end - p <= extra) return false;
-    unsigned cp = *p & (0x3f >> extra);
-    for (int i = 1; i <= extra; ++i) {
-      if ((p[i] & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3f);
-    }
-    p += extra + 1;
-    if (cp < 0x10000) {
-      escape(cp);
-    } else {
-      cp -= 0x10000;
-      escape(0xd800 + (cp >> 10));
-      escape(0xdc00 + (cp & 0x3ff));
-    }
-  }
-  return true;
-}
-
-// The length of append_ascii_json's text for valid UTF-8: a character of two
-// or three bytes takes one escape, one of four a pair. One cheap pass, so the
-// file's room is known before the copy is made.
-std::size_t ascii_json_size(std::string_view utf8) {
-  std::size_t n = 0;
-  for (const char c : utf8) {
-    const auto b = static_cast<unsigned char>(c);
-    n += b < 0x80 ? 1 : b >= 0xf0 ? 12 : b >= 0xc0 ? 6 : 0;
-  }
-  return n;
-}
-
-// A string's text as UTF-8.
-struct Utf8 {
-  GBytes* bytes;
-  explicit Utf8(JSCValue* string) : bytes(jsc_value_to_string_as_bytes(string)) {}
-  Utf8(Utf8&& other) noexcept : bytes(std::exchange(other.bytes, nullptr)) {}
-  Utf8(const Utf8&) = delete;
-  ~Utf8() {
+// A text as bytes: a page's string as UTF-8, or bytes of our own.
+struct Text {
+  GBytes* bytes = nullptr;
+  std::string own;
+  explicit Text(GBytes* b) : bytes(b) {}
+  explicit Text(std::string b) : own(std::move(b)) {}
+  Text(Text&& other) noexcept : bytes(std::exchange(other.bytes, nullptr)), own(std::move(other.own)) {}
+  Text(const Text&) = delete;
+  ~Text() {
     if (bytes) g_bytes_unref(bytes);
   }
   std::string_view view() const {
+    if (!bytes) return own;
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     return {data ? data : "", size};
@@ -136,15 +113,15 @@ struct Utf8 {
 // into its texts.
 struct Replacement {
   std::string path;
-  std::vector<Utf8> texts;  // the page's texts
+  std::vector<Text> texts;
   std::vector<std::string_view> pieces;
-  bool ascii = false;       // written as ASCII JSON (see append_ascii_json)
+  bool ascii = false;  // written as ASCII JSON (see append_ascii_json)
   std::string temp;
   int fd = -1;
   bool reserved = false;  // the file's room on disk is taken
 
-  Replacement(std::string p, std::vector<Utf8> t) : path(std::move(p)), texts(std::move(t)) {
-    for (const Utf8& text : texts) pieces.push_back(text.view());
+  Replacement(std::string p, std::vector<Text> t) : path(std::move(p)), texts(std::move(t)) {
+    for (const Text& text : texts) pieces.push_back(text.view());
   }
   Replacement(const Replacement&) = delete;
   ~Replacement() {
@@ -207,65 +184,179 @@ std::string finish(Replacement& r) {
   return {};
 }
 
+gboolean report_late_failure(gpointer generation);
+
 // The rest of the last replacement, running on its own thread.
 struct Flusher {
   std::thread thread;
-  std::string error;  // of the last one, once it has ended
+  std::string error;       // of the last one, once it has ended and until it is reported
+  unsigned generation = 0;  // of the last one started
+  bool failed = false;      // the last one failed: the next is made whole
 
-  // Waits for the running one; gives its failure, if any.
-  std::string settle() {
+  void wait() {
     if (thread.joinable()) thread.join();
+  }
+  // Waits for the running one; gives its failure, if any, and forgets it.
+  std::string settle() {
+    wait();
     return std::exchange(error, {});
   }
   void start(std::unique_ptr<Replacement> r) {
-    thread = std::thread([this, r = std::move(r)] { error = finish(*r); });
+    const unsigned g = ++generation;
+    thread = std::thread([this, g, r = std::move(r)] {
+      error = finish(*r);
+      failed = !error.empty();
+      if (failed) g_idle_add(report_late_failure, GUINT_TO_POINTER(g));
+    });
   }
-  ~Flusher() { settle(); }  // the process ends only with the last text in place
+  ~Flusher() { wait(); }  // the process ends only with the last text in place
 };
 
 Flusher flusher;
 
+// On the page's thread, once a write that answered has failed: the watcher
+// hears of it, unless a later call has already reported it.
+gboolean report_late_failure(gpointer generation) {
+  if (GPOINTER_TO_UINT(generation) != flusher.generation || !watcher) return G_SOURCE_REMOVE;
+  const std::string error = flusher.settle();
+  if (error.empty()) return G_SOURCE_REMOVE;
+  JSCValue* result = jsc_value_function_call(watcher, G_TYPE_STRING, error.c_str(), G_TYPE_NONE);
+  if (result) g_object_unref(result);
+  // Whatever the callback threw stays with it.
+  jsc_context_clear_exception(jsc_value_get_context(watcher));
+  return G_SOURCE_REMOVE;
+}
+
 // Replaces the file; empty on success, else why it failed (the old file is
-// then untouched). Answers once the file's room is taken; `wait`, or a
-// failure of the last one, or a disk that cannot reserve room makes the whole
+// then untouched). Answers once the file's room is taken; `wait`, a failure
+// of the last one, or a disk that cannot reserve room makes the whole
 // replacement first.
 std::string replace_file(std::unique_ptr<Replacement> r, bool wait) {
-  const bool last_failed = !flusher.settle().empty();
+  flusher.wait();
   if (auto error = open_temp(*r); !error.empty()) return error;
-  if (wait || last_failed || !r->reserved) return finish(*r);
+  if (wait || flusher.failed || !r->reserved) {
+    auto error = finish(*r);
+    // Only the state's own writes tell whether the next one is made whole.
+    if (!wait) flusher.failed = !error.empty();
+    return error;
+  }
   flusher.start(std::move(r));
   return {};
 }
 
 // The file's bytes; none when it does not exist; `error` says why else.
 std::optional<std::string> read_file(const std::string& path, std::string& error) {
-  gchar* data = nullptr;
-  gsize size = 0;
-  GError* e = nullptr;
-  if (!g_file_get_contents(path.c_str(), &data, &size, &e)) {
-    if (!g_error_matches(e, G_FILE_ERROR, G_FILE_ERROR_NOENT)) error = e->message;
-    g_error_free(e);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (errno != ENOENT) error = failure("cannot read " + path, errno);
+    if (fd >= 0) close(fd);
     return std::nullopt;
   }
-  std::string text(data, size);
-  g_free(data);
-  return text;
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) bytes.resize(done + 65536);  // grown since, or a file without a size
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = failure("cannot read " + path, errno);
+      close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  bytes.resize(done);
+  return bytes;
 }
 
-JSCValue* thrown(const std::string& message) {
+// Keeps `text` aside, beside the state, as it is; why it failed, if it did.
+std::string keep_aside(Text text) {
+  std::string path = config->folder + "/" + config->name + ".unreadable.json";
+  std::string error;
+  const auto earlier = read_file(path, error);
+  if ((earlier && *earlier != text.view()) || !error.empty())
+    path = config->folder + "/" + config->name + ".unreadable." + now_ms() + ".json";
+  std::vector<Text> texts;
+  texts.push_back(std::move(text));
+  return replace_file(std::make_unique<Replacement>(path, std::move(texts)), true);
+}
+
+// Whether a fresh file holds a whole text: it was sized for the text before
+// it was written, so an unfinished one ends in the zeros of its unused room.
+bool holds_whole_text(const std::string& path) {
+  GMappedFile* file = g_mapped_file_new(path.c_str(), FALSE, nullptr);
+  if (!file) return false;
+  const std::string_view bytes(g_mapped_file_get_contents(file), g_mapped_file_get_length(file));
+  const bool whole = bytes.ends_with('}') && bytes.find('\0') == std::string_view::npos;
+  g_mapped_file_unref(file);
+  return whole;
+}
+
+bool newer_than(const struct stat& a, const std::string& path) {
+  struct stat b {};
+  if (stat(path.c_str(), &b) != 0) return true;
+  return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec > b.st_mtim.tv_sec
+                                              : a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// Clears the fresh files ("<file>.XXXXXX") of writes that never finished,
+// each as large as its text: on a small disk one would make every later
+// write fail. A whole state text newer than the state is kept aside.
+void clear_leftovers() {
+  GDir* dir = g_dir_open(config->folder.c_str(), 0, nullptr);
+  if (!dir) return;
+  const std::string state_temp = config->name + ".json.";
+  while (const char* entry = g_dir_read_name(dir)) {
+    const std::string_view n(entry);
+    const auto suffix = n.rfind(".json.");
+    if (!n.starts_with(config->name + ".") || suffix == std::string_view::npos || n.size() - suffix != 12) continue;
+    const std::string path = config->folder + "/" + entry;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (n.starts_with(state_temp) && n.size() == state_temp.size() + 6 && newer_than(st, state_path()) &&
+        holds_whole_text(path)) {
+      const std::string kept = config->folder + "/" + config->name + ".interrupted." + now_ms() + ".json";
+      if (rename(path.c_str(), kept.c_str()) == 0) continue;
+    }
+    unlink(path.c_str());
+  }
+  g_dir_close(dir);
+}
+
+JSCValue* thrown(const std::string& message, const char* name = nullptr) {
   JSCContext* context = jsc_context_get_current();
-  jsc_context_throw(context, message.c_str());
+  if (name) jsc_context_throw_with_name(context, name, message.c_str());
+  else jsc_context_throw(context, message.c_str());
   return jsc_value_new_undefined(context);
+}
+
+// The page's string as bytes, whole: a string with a lone surrogate, which
+// the engine's own UTF-8 would cut there, is taken unit by unit (`units` is
+// the page's helper that gives them, or null for a string without one).
+Text string_text(JSCValue* string, JSCValue* units) {
+  JSCValue* list = jsc_value_function_call(units, JSC_TYPE_VALUE, string, G_TYPE_NONE);
+  if (list && jsc_value_is_typed_array(list)) {
+    gsize count = 0;
+    const auto* data = static_cast<const std::uint16_t*>(jsc_value_typed_array_get_data(list, &count));
+    Text text(wtf8_from_units(data, count));
+    g_object_unref(list);
+    return text;
+  }
+  if (list) g_object_unref(list);
+  return Text(jsc_value_to_string_as_bytes(string));
 }
 
 // The first argument, a string or a list of strings, as UTF-8 pieces; none
 // when it is anything else.
-std::optional<std::vector<Utf8>> text_argument(GPtrArray* args) {
+std::optional<std::vector<Text>> text_argument(GPtrArray* args, JSCValue* units) {
   if (args->len < 1) return std::nullopt;
   auto* value = static_cast<JSCValue*>(args->pdata[0]);
-  std::vector<Utf8> pieces;
+  std::vector<Text> pieces;
   if (jsc_value_is_string(value)) {
-    pieces.emplace_back(value);
+    pieces.push_back(string_text(value, units));
     return pieces;
   }
   if (!jsc_value_is_array(value)) return std::nullopt;
@@ -276,7 +367,7 @@ std::optional<std::vector<Utf8>> text_argument(GPtrArray* args) {
   for (guint i = 0; i < length; ++i) {
     JSCValue* piece = jsc_value_object_get_property_at_index(value, i);
     const bool text = jsc_value_is_string(piece);
-    if (text) pieces.emplace_back(piece);
+    if (text) pieces.push_back(string_text(piece, units));
     g_object_unref(piece);
     if (!text) return std::nullopt;
   }
@@ -285,28 +376,34 @@ std::optional<std::vector<Utf8>> text_argument(GPtrArray* args) {
 
 JSCValue* store_read(GPtrArray*, gpointer) {
   JSCContext* context = jsc_context_get_current();
-  flusher.settle();
-  gchar* data = nullptr;
-  gsize size = 0;
-  GError* e = nullptr;
-  if (!g_file_get_contents(state_path().c_str(), &data, &size, &e)) {
-    const bool missing = g_error_matches(e, G_FILE_ERROR, G_FILE_ERROR_NOENT);
-    const std::string message = e->message;
-    g_error_free(e);
-    read_failed = !missing;
-    return missing ? jsc_value_new_null(context) : thrown(message);
+  flusher.wait();
+  clear_leftovers();
+  std::string error;
+  auto bytes = read_file(state_path(), error);
+  read_failed = !error.empty();
+  if (read_failed) return thrown(error);
+  if (!bytes) return jsc_value_new_null(context);
+  if (!to_stored_text(*bytes)) {
+    // Not text the page could read: kept as it is, then written over.
+    if (auto failed = keep_aside(Text(std::move(*bytes))); !failed.empty()) {
+      read_failed = true;
+      return thrown(failed);
+    }
+    return thrown("the stored state is not text and was kept aside", "StoredStateKeptAside");
   }
-  read_failed = false;
-  GBytes* bytes = g_bytes_new_take(data, size);
-  JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-  g_bytes_unref(bytes);
+  auto* owned = new std::string(std::move(*bytes));
+  GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                            [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  JSCValue* value = jsc_value_new_string_from_bytes(context, data);
+  g_bytes_unref(data);
   return value;
 }
 
-JSCValue* store_write(GPtrArray* args, gpointer) {
+JSCValue* store_write(GPtrArray* args, gpointer units) {
   if (read_failed) return thrown("the stored state could not be read and is left as it is");
-  auto text = text_argument(args);
+  auto text = text_argument(args, static_cast<JSCValue*>(units));
   if (!text) return thrown("write needs a text or a list of texts");
+  if (auto earlier = flusher.settle(); !earlier.empty()) return thrown("the last save was not written: " + earlier);
   auto r = std::make_unique<Replacement>(state_path(), std::move(*text));
   // Escaped while the text is written, off the page's thread.
   r->ascii = true;
@@ -314,21 +411,30 @@ JSCValue* store_write(GPtrArray* args, gpointer) {
   return jsc_value_new_boolean(jsc_context_get_current(), TRUE);
 }
 
-JSCValue* store_keep_aside(GPtrArray* args, gpointer) {
-  auto text = text_argument(args);
-  if (!text || text->size() != 1) return thrown("keepAside needs a text");
-  std::string path = config->folder + "/" + config->name + ".unreadable.json";
-  std::string error;
-  const auto earlier = read_file(path, error);
-  if ((earlier && *earlier != text->front().view()) || !error.empty())
-    path = config->folder + "/" + config->name + ".unreadable." + std::to_string(g_get_real_time() / 1000) + ".json";
-  if (auto failed = replace_file(std::make_unique<Replacement>(path, std::move(*text)), true); !failed.empty())
-    return thrown(failed);
+JSCValue* store_flush(GPtrArray*, gpointer) {
+  if (auto error = flusher.settle(); !error.empty()) return thrown(error);
   return jsc_value_new_boolean(jsc_context_get_current(), TRUE);
 }
 
-void add_function(JSCContext* context, JSCValue* object, const char* name, GCallback callback) {
-  JSCValue* fn = jsc_value_new_function_variadic(context, name, callback, nullptr, nullptr, JSC_TYPE_VALUE);
+JSCValue* store_keep_aside(GPtrArray* args, gpointer units) {
+  auto text = text_argument(args, static_cast<JSCValue*>(units));
+  if (!text || text->size() != 1) return thrown("keepAside needs a text");
+  if (auto failed = keep_aside(std::move(text->front())); !failed.empty()) return thrown(failed);
+  return jsc_value_new_boolean(jsc_context_get_current(), TRUE);
+}
+
+JSCValue* store_watch(GPtrArray* args, gpointer) {
+  auto* callback = args->len ? static_cast<JSCValue*>(args->pdata[0]) : nullptr;
+  if (!callback || !jsc_value_is_function(callback)) return thrown("watch needs a function");
+  if (watcher) g_object_unref(watcher);
+  watcher = JSC_VALUE(g_object_ref(callback));
+  return jsc_value_new_undefined(jsc_context_get_current());
+}
+
+void add_function(JSCContext* context, JSCValue* object, const char* name, GCallback callback,
+                  JSCValue* data = nullptr) {
+  JSCValue* fn = jsc_value_new_function_variadic(context, name, callback, data ? g_object_ref(data) : nullptr,
+                                                 data ? g_object_unref : nullptr, JSC_TYPE_VALUE);
   jsc_value_object_define_property_data(object, name, JSCValuePropertyFlags(0), fn);
   g_object_unref(fn);
 }
@@ -339,13 +445,24 @@ bool is_own_document(WebKitFrame* frame) {
   return u.starts_with(config->origin + "/");
 }
 
+// The code units of a string with a lone surrogate; null for any other.
+constexpr const char* units_helper =
+    "(s) => { if (s.isWellFormed()) return null;"
+    " const u = new Uint16Array(s.length); for (let i = 0; i < s.length; i++) u[i] = s.charCodeAt(i); return u; }";
+
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer) {
   if (!webkit_frame_is_main_frame(frame) || !is_own_document(frame)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  // A new document: the last one's watcher is gone with it.
+  if (watcher) g_object_unref(std::exchange(watcher, nullptr));
+  JSCValue* units = jsc_context_evaluate(context, units_helper, -1);
   JSCValue* store = jsc_value_new_object(context, nullptr, nullptr);
   add_function(context, store, "read", G_CALLBACK(store_read));
-  add_function(context, store, "write", G_CALLBACK(store_write));
-  add_function(context, store, "keepAside", G_CALLBACK(store_keep_aside));
+  add_function(context, store, "write", G_CALLBACK(store_write), units);
+  add_function(context, store, "flush", G_CALLBACK(store_flush));
+  add_function(context, store, "keepAside", G_CALLBACK(store_keep_aside), units);
+  add_function(context, store, "watch", G_CALLBACK(store_watch));
+  g_object_unref(units);
   JSCValue* global = jsc_context_get_global_object(context);
   // Neither writable nor configurable: no later script can put its own in place.
   jsc_value_object_define_property_data(global, "__quorvaStore", JSCValuePropertyFlags(0), store);
