@@ -18,6 +18,7 @@
 #include "build_settings.hpp"
 #include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
+#include "window/captured_stderr.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
@@ -89,29 +90,6 @@ Rgb pixel(WebKitWebView* view, int x, int y) {
 bool is_white(Rgb c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; }
 bool is_dark(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
 std::string text(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
-
-// Standard error of this process, caught into a file while it lives.
-class CapturedStderr {
- public:
-  CapturedStderr() : path_(fs::temp_directory_path() / ("quorva-stderr-" + std::to_string(getpid()))) {
-    fflush(stderr);
-    saved_ = dup(2);
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~CapturedStderr() {
-    fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    fs::remove(path_);
-  }
-  std::string text() const { return read_file(path_); }
-
- private:
-  fs::path path_;
-  int saved_ = -1;
-};
 
 class Shell : public AppSuite {
  protected:
@@ -557,13 +535,6 @@ TEST_F(Shell, AForeignFrameSavesNothingWithoutAClickAndNoBurstAfterOne) {
   page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
 }
 
-// Counts `what` in `text`.
-std::size_t occurrences(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // An empty download folder; the names in it.
 fs::path empty_downloads() {
   const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
@@ -616,7 +587,7 @@ TEST_F(Shell, AClickOnTheDashboardGivesAFrameLosingTheFocusNothing) {
     user_does(*app_, "");              // then on the dashboard
     ASSERT_EQ(frame_reports(1 + 2 * round).back(), json({{"blurred", round}}));
   }
-  ASSERT_TRUE(gtkshell::spin_until([&] { return occurrences(err.text(), "without a click") == 3; }, patience))
+  ASSERT_TRUE(gtkshell::spin_until([&] { return err.count("without a click") == 3; }, patience))
       << err.text();
   control_launch(*app_);
   EXPECT_EQ(opened_urls(), std::vector<std::string>{"mailto:kunde@example.org"});
@@ -704,13 +675,13 @@ TEST_F(Shell, TheAppsAddressUnderAnotherSpellingIsAnErrorAndNeverFramed) {
   ASSERT_EQ(frame_reports(1).size(), 1u);
   ASSERT_TRUE(gtkshell::spin_until([&] {
     return std::all_of(spellings.begin(), spellings.end(), [&](const std::string& s) {
-      return occurrences(err.text(), "scheme: " + s + " is not the application's address") >= 1;
+      return err.count("scheme: " + s + " is not the application's address") >= 1;
     });
   }, patience)) << err.text();
   // The frames' documents came to an end: nothing asks for the address again.
   page("await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;");
   for (const std::string& s : spellings)
-    EXPECT_EQ(occurrences(err.text(), "scheme: " + s + " is not"), 1u) << err.text();
+    EXPECT_EQ(err.count("scheme: " + s + " is not"), 1u) << err.text();
   page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
 }
 
