@@ -242,8 +242,12 @@ TEST_F(StaysOnItsPage, AFileTheUserSavedOnceIsNotSavedAgainForAFrame) {
        "const f = document.createElement('iframe'); f.className = 'probe';"
        "f.src = " + json(origin + "/tools/wiederholer.html#").dump() + " + encodeURIComponent(" + json(file).dump() + ");"
        "document.body.append(f); return true;");
-  ASSERT_TRUE(gtkshell::spin_until([&] { return err.count("download: " + file + " was not saved") == 8; }, patience))
-      << err.text();
+  // Each of the eight is refused or, wrongly, saved.
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    std::size_t files = 0;
+    for (const std::string& n : names()) files += n.ends_with(".zip");
+    return err.count("download: " + file + " was not saved") + files - 1 == 8;
+  }, patience)) << err.text() << ::testing::PrintToString(names());
   EXPECT_EQ(page("return __reports;"), json::parse(R"([{"repeated": 8}])"));
   EXPECT_EQ(names(), std::vector<std::string>{"Quorva Farbprofile.zip"});
   EXPECT_EQ(page("return location.href;"), kDashboard);
