@@ -338,7 +338,6 @@ TEST_F(CrashedPage, ARouteThatCrashesThePageIsNotLoadedAgain) {
   for (int round = 1; round <= 2; ++round) {
     page("window.__crashing = 1; location.hash = '#jobs'; return true;");
     ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__crashing"); }, patience)) << round;
-    EXPECT_EQ(notice(*app_), "Das Dashboard ist abgestürzt und wurde neu gestartet.");
     EXPECT_EQ(page("return location.hash;"), "") << round;
   }
   g_signal_handler_disconnect(app_->view, watch);

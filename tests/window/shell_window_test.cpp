@@ -303,13 +303,14 @@ TEST_F(Shell, ALongOfferedNameIsShortenedAndAFailedDestinationCancelsWithAMessag
   ASSERT_TRUE(gtkshell::spin_until([&] { return saved().size() == 1 && read_file(folder / saved()[0]) == "Nr;Betrag\n1;2\n"; },
                                    patience));
   frame("/export");
-  // WebKit writes "<name>.wkdownload" first: wait for the finished file.
+  // WebKit puts an empty file under the name, writes "<name>.wkdownload" and
+  // moves it onto the name: wait for both finished files.
   ASSERT_TRUE(gtkshell::spin_until([&] {
     const auto names = saved();
-    return names.size() == 2 && std::none_of(names.begin(), names.end(), [](const std::string& n) {
-      return n.ends_with(".wkdownload");
+    return names.size() == 2 && std::all_of(names.begin(), names.end(), [&](const std::string& n) {
+      return !n.ends_with(".wkdownload") && read_file(folder / n) == "Nr;Betrag\n1;2\n";
     });
-  }, patience));
+  }, patience)) << testing::PrintToString(saved());
   for (const std::string& name : saved()) {
     EXPECT_LE(name.size(), 255u) << name;
     EXPECT_TRUE(g_utf8_validate(name.c_str(), -1, nullptr)) << name;
