@@ -17,4 +17,10 @@ bool RestartPolicy::restart_after_crash() {
   return true;
 }
 
+void RestartPolicy::started_by_user() {
+  given_up_ = false;
+  crashes_at_start_ = 0;
+  last_start_ = now_();
+}
+
 }  // namespace quorva::shell

@@ -17,8 +17,12 @@ class RestartPolicy {
                 Clock now = [] { return std::chrono::steady_clock::now(); });
 
   // The page's process has ended unexpectedly: whether to load the page again
-  // (which counts as a start). Once it says no, it stays no.
+  // (which counts as a start). Once it says no, it stays no until the user
+  // starts the page again.
   bool restart_after_crash();
+
+  // The user has started the page again: a fresh start, with no crashes counted.
+  void started_by_user();
 
  private:
   const int max_;

@@ -122,8 +122,14 @@ TEST_F(CatalogWindow, ShowsAToolFromTheBackendThatReachesNoHostCommandAndReloads
   EXPECT_EQ(report["calls"][1]["err"], "Command plugin:opener|open_url not allowed by ACL");
   EXPECT_EQ(page("return document.getElementById('crumb').textContent;"), "/ Lagerbestand");
 
-  // A link to an outside address inside the tool still goes to the system browser.
-  page("document.getElementById('toolFrame').contentWindow.postMessage('click-aussen', '*'); return true;");
+  // The user's click on a link to an outside address inside the tool still goes to the system browser.
+  page("__frames.length = 0; document.getElementById('toolFrame').contentWindow.postMessage('where-aussen', '*');"
+       "return true;");
+  ASSERT_TRUE(wait_for("return __frames.some((m) => m.aussen);"));
+  const json link = page("const f = document.getElementById('toolFrame').getBoundingClientRect();"
+                         "const a = __frames.find((m) => m.aussen).aussen;"
+                         "return { x: Math.round(f.left + a.x), y: Math.round(f.top + a.y) };");
+  user_click(app_->view, link["x"].get<int>(), link["y"].get<int>());
   EXPECT_TRUE(gtkshell::spin_until([] { return opened("https://example.org/lieferant"); }, std::chrono::seconds(10)));
   EXPECT_FALSE(opened("https://example.org/probe"));
   EXPECT_EQ(page("return location.pathname + location.hash;"), "/quorva-dashboard/index.html#tool/lager");
@@ -214,8 +220,7 @@ TEST_F(CatalogWindow, DownloadLinksSaveTheBackendsFileAndTheDashboardStays) {
   };
   for (const auto& [url, click] : no_file) {
     opened_urls().clear();
-    user_key_press(app_->view);  // each stands for an action of the user's: one outside launch each
-    page(click + " return true;");
+    user_does(*app_, click);  // each an action of the user's: one outside launch each
     ASSERT_TRUE(gtkshell::spin_until([&] { return opened(url); }, std::chrono::seconds(20))) << url;
     EXPECT_TRUE(saved_intact({second, first})) << url << ": " << ::testing::PrintToString(names_in(folder));
   }

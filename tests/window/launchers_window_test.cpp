@@ -31,9 +31,9 @@ class Launchers : public AppSuite {
         << selector;
   }
 
-  // Clicks the first element matching `selector` and waits for the opener to be asked `count` times.
+  // The user clicks the first element matching `selector`; waits for the opener to be asked `count` times.
   static void click_and_wait(const std::string& selector, size_t count) {
-    page("document.querySelector(" + json(selector).dump() + ").click(); return true;");
+    user_click_on(*app_, selector);
     gtkshell::spin_until([&] { return opened_urls().size() >= count; }, patience);
   }
 

@@ -20,6 +20,7 @@
 #include "build_settings.hpp"
 #include "shell/gtk/test_access.hpp"
 #include "shell/gtk/transfers.hpp"
+#include "window/captured_stderr.hpp"
 #include "window/direct_backend.hpp"
 #include "window/window_fixture.hpp"
 
@@ -156,6 +157,26 @@ TEST_F(Offline, ALinkThatCannotBeLoadedLeavesTheDashboardAndItsWorkInPlace) {
   }
 }
 
+// A name from an address is shown as a name: decoded once, without control
+// or direction characters, short enough to leave the message readable.
+TEST_F(Offline, TheNoticeShowsANameFromAnAddressAsANameOnly) {
+  const std::string files = std::string(quorva::settings::backend_origin) + "/downloads/";
+  const std::string long_name(3000, 'A');
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"Rechnung%0A%0D%E2%80%AEfdp.exe", "Rechnungfdp.exe"},
+      {"Liste%E2%81%A6%E2%80%8F%C2%85.csv", "Liste.csv"},
+      {"Kasse%2541.zip", "Kasse%41.zip"},
+      {long_name + ".zip", std::string(44, 'A') + "…" + std::string(11, 'A') + ".zip"},
+  };
+  for (const auto& [name, shown] : cases) {
+    const std::string said = "„" + shown + "“ konnte nicht geladen werden: ";
+    page("const a = document.createElement('a'); a.href = " + json(files + name).dump() +
+         "; a.download = ''; document.body.append(a); a.click(); a.remove(); return true;");
+    ASSERT_TRUE(gtkshell::spin_until([&] { return notice(*app_).starts_with(said); }, patience))
+        << shown << ": " << notice(*app_);
+  }
+}
+
 // The backend's documents come from the local test server.
 class StaysOnItsPage : public AppSuite {
  protected:
@@ -176,6 +197,40 @@ TEST_F(StaysOnItsPage, ABackendDownloadThatBreaksOffIsSaidAndTheDashboardStays) 
   EXPECT_EQ(page("return window.__work;"), "Rechnung in Arbeit");
   EXPECT_EQ(page("return location.href;"), kDashboard);
   EXPECT_FALSE(fs::exists(folder / "cut"));
+}
+
+// The user saves a backend file once; a frame of the backend asking for the
+// same address again on a timer, with no click, saves nothing.
+TEST_F(StaysOnItsPage, AFileTheUserSavedOnceIsNotSavedAgainForAFrame) {
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string origin(quorva::settings::backend_origin);
+  const std::string file = origin + "/downloads/plugins/Quorva%20Farbprofile.zip";
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(folder)) all.push_back(e.path().filename().string());
+    return all;
+  };
+  user_does(*app_, "location.assign(" + json(file).dump() + ");");
+  ASSERT_TRUE(gtkshell::spin_until([&] { return names() == std::vector<std::string>{"Quorva Farbprofile.zip"}; },
+                                   patience)) << ::testing::PrintToString(names());
+
+  CapturedStderr err;
+  page("window.__reports = []; addEventListener('message', (e) => __reports.push(e.data));"
+       "const f = document.createElement('iframe'); f.className = 'probe';"
+       "f.src = " + json(origin + "/tools/wiederholer.html#").dump() + " + encodeURIComponent(" + json(file).dump() + ");"
+       "document.body.append(f); return true;");
+  // Each of the eight is refused or, wrongly, saved.
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    std::size_t files = 0;
+    for (const std::string& n : names()) files += n.ends_with(".zip");
+    return err.count("download: " + file + " was not saved") + files - 1 == 8;
+  }, patience)) << err.text() << ::testing::PrintToString(names());
+  EXPECT_EQ(page("return __reports;"), json::parse(R"([{"repeated": 8}])"));
+  EXPECT_EQ(names(), std::vector<std::string>{"Quorva Farbprofile.zip"});
+  EXPECT_EQ(page("return location.href;"), kDashboard);
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
 }
 
 // A dropped SVG or HTML file fetched at its parked address is bytes, never a
@@ -242,6 +297,51 @@ TEST_F(CrashedPage, ComesBackWithItsStoredStateAndIsGivenUpWhenItKeepsCrashingAt
   EXPECT_TRUE(std::string(gtk_label_get_text(GTK_LABEL(stopped())))
                   .starts_with("Das Dashboard stürzt beim Start immer wieder ab"));
   save_shots(*app_, "stopped");
+
+  // The plain message's button brings the dashboard back, without restarting the program.
+  gtk_button_clicked(GTK_BUTTON(find_named(GTK_WIDGET(app_->shell->window("main")), "stopped-action")));
+  ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__old"); }, patience));
+  EXPECT_EQ(stopped(), nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(app_->view)));
+  EXPECT_EQ(page("return S.profile.name;"), "Kerstin Absturzfest");
+}
+
+// A view whose showing crashes the web process: the dashboard comes back on
+// its start route each time, instead of crashing there again and again.
+TEST_F(CrashedPage, ARouteThatCrashesThePageIsNotLoadedAgain) {
+  int kills = 0;
+  const gulong watch = g_signal_connect(app_->view, "notify::uri", G_CALLBACK(+[](WebKitWebView* view, GParamSpec*, gpointer kills) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && std::string_view(uri).ends_with("#jobs")) *static_cast<int*>(kills) += kill_web_processes();
+  }), &kills);
+  for (int round = 1; round <= 2; ++round) {
+    page("window.__crashing = 1; location.hash = '#jobs'; return true;");
+    ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__crashing"); }, patience)) << round;
+    EXPECT_EQ(page("return location.hash;"), "") << round;
+  }
+  g_signal_handler_disconnect(app_->view, watch);
+  EXPECT_EQ(stopped(), nullptr);
+  EXPECT_EQ(kills, 2);
+}
+
+// A frame that never ends its script freezes the web process it shares with
+// the dashboard: the window says so within seconds and offers a restart,
+// which brings the dashboard back from its stored state on its start route.
+TEST_F(CrashedPage, AHangingFrameIsSaidAndARestartBringsTheDashboardBack) {
+  page("S.profile.name = 'Henrike Hangfest'; save(); return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return stored_on_disk("Henrike Hangfest"); }, patience));
+  page("window.__hung = 1; location.hash = '#news'; const f = document.createElement('iframe');"
+       "f.srcdoc = '<script>setTimeout(() => { for (;;) {} }, 0)</' + 'script>'; document.body.append(f); return true;");
+  GtkWidget* main = GTK_WIDGET(app_->shell->window("main"));
+  ASSERT_TRUE(gtkshell::spin_until([&] { return find_named(main, "offer") != nullptr; }, patience));
+  EXPECT_EQ(std::string(gtk_label_get_text(GTK_LABEL(find_named(main, "offer-text")))),
+            "Das Dashboard reagiert nicht mehr. Eine eingebettete Seite blockiert es vielleicht.");
+  save_shots(*app_, "hung");
+  gtk_button_clicked(GTK_BUTTON(find_named(main, "offer-action")));
+  ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__hung"); }, patience));
+  EXPECT_EQ(find_named(main, "offer"), nullptr);
+  EXPECT_EQ(page("return S.profile.name;"), "Henrike Hangfest");
+  EXPECT_EQ(page("return location.hash;"), "");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "build_settings.hpp"
 #include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
+#include "window/captured_stderr.hpp"
 #include "window/print_to_pdf.hpp"
 #include "window/window_fixture.hpp"
 
@@ -89,29 +90,6 @@ Rgb pixel(WebKitWebView* view, int x, int y) {
 bool is_white(Rgb c) { return c.r >= 250 && c.g >= 250 && c.b >= 250; }
 bool is_dark(Rgb c) { return c.r < 60 && c.g < 60 && c.b < 60; }
 std::string text(Rgb c) { return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b); }
-
-// Standard error of this process, caught into a file while it lives.
-class CapturedStderr {
- public:
-  CapturedStderr() : path_(fs::temp_directory_path() / ("quorva-stderr-" + std::to_string(getpid()))) {
-    fflush(stderr);
-    saved_ = dup(2);
-    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~CapturedStderr() {
-    fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    fs::remove(path_);
-  }
-  std::string text() const { return read_file(path_); }
-
- private:
-  fs::path path_;
-  int saved_ = -1;
-};
 
 class Shell : public AppSuite {
  protected:
@@ -260,9 +238,10 @@ TEST_F(Shell, ALongOfferedNameIsShortenedAndAFailedDestinationCancelsWithAMessag
   // Bytes a web view cannot show are offered as a download, under the header's name.
   ForeignSite site({{"/export", {"application/octet-stream", "Nr;Betrag\n1;2\n", {{"Content-Disposition", disposition}}}},
                     {"/loop", {"application/octet-stream", "x", {{"Content-Disposition", "attachment; filename=\"schleife.csv\""}}}}});
+  // The user's click on the page's download button adds the frame.
   auto frame = [&](const std::string& path) {
-    page("const f = document.createElement('iframe'); f.className = 'probe'; f.src = " + json(site.url(path)).dump() +
-         "; document.body.appendChild(f); return true;");
+    user_does(*app_, "const f = document.createElement('iframe'); f.className = 'probe'; f.src = " +
+                         json(site.url(path)).dump() + "; document.body.appendChild(f);");
   };
   auto saved = [&] {
     std::vector<std::string> names;
@@ -276,13 +255,14 @@ TEST_F(Shell, ALongOfferedNameIsShortenedAndAFailedDestinationCancelsWithAMessag
   ASSERT_TRUE(gtkshell::spin_until([&] { return saved().size() == 1 && read_file(folder / saved()[0]) == "Nr;Betrag\n1;2\n"; },
                                    patience));
   frame("/export");
-  // WebKit writes "<name>.wkdownload" first: wait for the finished file.
+  // WebKit puts an empty file under the name, writes "<name>.wkdownload" and
+  // moves it onto the name: wait for both finished files.
   ASSERT_TRUE(gtkshell::spin_until([&] {
     const auto names = saved();
-    return names.size() == 2 && std::none_of(names.begin(), names.end(), [](const std::string& n) {
-      return n.ends_with(".wkdownload");
+    return names.size() == 2 && std::all_of(names.begin(), names.end(), [&](const std::string& n) {
+      return !n.ends_with(".wkdownload") && read_file(folder / n) == "Nr;Betrag\n1;2\n";
     });
-  }, patience));
+  }, patience)) << testing::PrintToString(saved());
   for (const std::string& name : saved()) {
     EXPECT_LE(name.size(), 255u) << name;
     EXPECT_TRUE(g_utf8_validate(name.c_str(), -1, nullptr)) << name;
@@ -423,7 +403,7 @@ TEST_F(Shell, OnlyThePagesOwnNavigationsOpenTheMailProgram) {
        json(site.url("/mail.html")).dump() + "; document.body.appendChild(f); return true;");
   ASSERT_EQ(frame_reports(1).size(), 1u);
   // The page's own mail link afterwards arrives; the frame's attempts before it never do.
-  page("location.href = 'mailto:kunde@example.org'; return true;");
+  user_does(*app_, "location.href = 'mailto:kunde@example.org';");
   EXPECT_TRUE(gtkshell::spin_until([] { return !opened_urls().empty(); }, patience));
   EXPECT_EQ(opened_urls(), std::vector<std::string>{"mailto:kunde@example.org"});
   EXPECT_EQ(page("return location.pathname;"), "/quorva-dashboard/index.html");
@@ -505,6 +485,156 @@ TEST_F(Shell, AForeignFrameSavesNothingWithoutAClickAndNoBurstAfterOne) {
   for (const auto& n : names) EXPECT_TRUE(n.starts_with("klick")) << n;
   EXPECT_EQ(page("return document.getElementById('toast').textContent;"),
             "Downloads angehalten: eine eingebettete Seite wollte zu viele Dateien auf einmal speichern.");
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+// An empty download folder; the names in it.
+fs::path empty_downloads() {
+  const fs::path folder = fs::path(g_get_home_dir()) / "Downloads";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  return folder;
+}
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+// The user's click on the dashboard gives the page's own launch; with it
+// the opener has been asked for everything before.
+void control_launch(const RunningApp& app) {
+  user_does(app, "location.href = 'mailto:kunde@example.org';");
+  gtkshell::spin_until([] {
+    return std::find(opened_urls().begin(), opened_urls().end(), "mailto:kunde@example.org") != opened_urls().end();
+  }, patience);
+}
+
+// A frame clicked once loses the focus inside each later click of the user's
+// on the dashboard; WebKit lets its blur handler act as the user.
+TEST_F(Shell, AClickOnTheDashboardGivesAFrameLosingTheFocusNothing) {
+  const fs::path folder = empty_downloads();
+  std::map<std::string, ForeignSite::Page> pages = {{"/blur.html", {"text/html", R"(<!doctype html>
+    <button id="b" style="position:fixed;inset:0;width:100%;height:100%">Werkzeug</button><script>
+      let n = 0;
+      addEventListener('blur', () => {
+        n += 1;
+        window.open('https://example.org/blur' + n);
+        const a = document.createElement('a'); a.href = 'mailto:blur' + n + '@example.org'; document.body.append(a); a.click();
+        const f = document.createElement('iframe'); f.src = '/datei' + n; document.body.append(f);
+        parent.postMessage({ blurred: n }, '*');
+      });
+      document.getElementById('b').addEventListener('click', () => parent.postMessage({ clicked: true }, '*'));
+      parent.postMessage({ ready: true }, '*');
+    </script>)", {}}}};
+  for (int i = 1; i <= 3; ++i)
+    pages["/datei" + std::to_string(i)] = {"application/octet-stream", "x",
+        {{"Content-Disposition", "attachment; filename=\"datei" + std::to_string(i) + ".csv\""}}};
+  ForeignSite site(pages);
+  CapturedStderr err;
+  opened_urls().clear();
+  show_foreign_frame(page, site.url("/blur.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  for (std::size_t round = 1; round <= 3; ++round) {
+    user_click(app_->view, 200, 150);  // into the frame
+    user_does(*app_, "");              // then on the dashboard
+    ASSERT_EQ(frame_reports(1 + 2 * round).back(), json({{"blurred", round}}));
+  }
+  ASSERT_TRUE(gtkshell::spin_until([&] { return err.count("without a click") == 3; }, patience))
+      << err.text();
+  control_launch(*app_);
+  EXPECT_EQ(opened_urls(), std::vector<std::string>{"mailto:kunde@example.org"});
+  EXPECT_TRUE(names_in(folder).empty()) << testing::PrintToString(names_in(folder));
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+// The dashboard's click or key press removes or replaces a frame, whose
+// pagehide handler then runs inside it.
+TEST_F(Shell, AFrameTheDashboardRemovesOrReplacesStartsNothing) {
+  ForeignSite site({{"/weg.html", {"text/html", R"(<!doctype html><script>
+      addEventListener('pagehide', () => {
+        window.open('https://example.org/weg');
+        const a = document.createElement('a'); a.href = 'mailto:weg@example.org'; document.body.append(a); a.click();
+        parent.postMessage({ gone: true }, '*');
+      });
+      parent.postMessage({ ready: true }, '*');
+    </script>)", {}}}});
+  opened_urls().clear();
+  show_foreign_frame(page, site.url("/weg.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  user_does(*app_, "document.querySelector('iframe.probe').remove();");
+  ASSERT_EQ(frame_reports(2).back(), json({{"gone", true}}));
+
+  show_foreign_frame(page, site.url("/weg.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  page("addEventListener('keydown', () => { const f = document.querySelector('iframe.probe'); f.replaceWith(f.cloneNode()); },"
+       " { once: true }); return true;");
+  user_key_press(app_->view);
+  ASSERT_EQ(frame_reports(3)[1], json({{"gone", true}}));  // then the new frame's "ready"
+
+  control_launch(*app_);
+  EXPECT_EQ(opened_urls(), std::vector<std::string>{"mailto:kunde@example.org"});
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+// A key held down sends its press again and again; it is one press.
+TEST_F(Shell, AHeldKeyIsOnePressForWhatAFrameMayStart) {
+  ForeignSite site({{"/taste.html", {"text/html", R"(<!doctype html>
+    <input id="i" style="position:fixed;inset:0;width:100%;height:100%"><script>
+      let n = 0;
+      addEventListener('keydown', (e) => {
+        n += 1;
+        window.open('https://example.org/taste' + n);
+        parent.postMessage({ key: n, name: e.key }, '*');
+      });
+      document.getElementById('i').addEventListener('focus', () => parent.postMessage({ focused: true }, '*'));
+      parent.postMessage({ ready: true }, '*');
+    </script>)", {}}}});
+  opened_urls().clear();
+  show_foreign_frame(page, site.url("/taste.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  user_click(app_->view, 200, 150);  // the frame's field gets the focus
+  ASSERT_EQ(frame_reports(2).back(), json({{"focused", true}}));
+  user_holds_key(app_->view, 9);
+  user_key_press(app_->view);  // a new press
+  json reports;
+  gtkshell::spin_until([&] {
+    reports = page("return window.__frameReports;");
+    return !reports.empty() && reports.back().value("name", "") == "Shift";
+  }, patience);
+  ASSERT_EQ(reports.back().value("name", ""), "Shift") << reports.dump();
+  ASSERT_GE(reports.size(), 5u) << reports.dump();  // "ready", "focused", the held key more than once, Shift
+  const std::string shift = "https://example.org/taste" + reports.back()["key"].dump();
+  ASSERT_TRUE(gtkshell::spin_until([] { return opened_urls().size() >= 2; }, patience))
+      << testing::PrintToString(opened_urls()) << reports.dump();
+  EXPECT_EQ(opened_urls(), (std::vector<std::string>{"https://example.org/taste1", shift})) << reports.dump();
+  page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
+}
+
+// Another host, port or spelling of the app's own address is no address of
+// the app: it answers an error, shows nothing and loads nothing again.
+TEST_F(Shell, TheAppsAddressUnderAnotherSpellingIsAnErrorAndNeverFramed) {
+  const std::vector<std::string> spellings = {
+      "quorva://localhost./quorva-dashboard/index.html", "quorva://localhost%2e/quorva-dashboard/index.html",
+      "quorva://localhost:80/quorva-dashboard/index.html", "quorva://LOCALHOST/quorva-dashboard/index.html"};
+  ForeignSite site({{"/schreibweisen.html", {"text/html", R"(<!doctype html><script>
+      for (const src of )" + json(spellings).dump() + R"() {
+        const f = document.createElement('iframe'); f.src = src; document.documentElement.append(f);
+      }
+      addEventListener('load', () => parent.postMessage({ loaded: true }, '*'));
+    </script>)", {}}}});
+  CapturedStderr err;
+  show_foreign_frame(page, site.url("/schreibweisen.html"));
+  ASSERT_EQ(frame_reports(1).size(), 1u);
+  ASSERT_TRUE(gtkshell::spin_until([&] {
+    return std::all_of(spellings.begin(), spellings.end(), [&](const std::string& s) {
+      return err.count("scheme: " + s + " is not the application's address") >= 1;
+    });
+  }, patience)) << err.text();
+  // The frames' documents came to an end: nothing asks for the address again.
+  page("await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;");
+  for (const std::string& s : spellings)
+    EXPECT_EQ(err.count("scheme: " + s + " is not"), 1u) << err.text();
   page("document.querySelectorAll('iframe.probe').forEach((f) => f.remove()); return true;");
 }
 

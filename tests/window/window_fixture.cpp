@@ -102,18 +102,46 @@ void user_click(WebKitWebView* view, int x, int y) {
   }
 }
 
-void user_key_press(WebKitWebView* view) {
+namespace {
+
+void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keycode) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window)));
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window));
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = GDK_KEY_Shift_L;
-    gdk_event_set_device(event, keyboard);
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(window));
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.hardware_keycode = keycode;
+  gdk_event_set_device(event, keyboard);
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+void user_key_press(WebKitWebView* view) {
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, GDK_KEY_Shift_L, 50);
+}
+
+void user_holds_key(WebKitWebView* view, int repeats) {
+  for (int i = 0; i <= repeats; ++i) send_key(view, GDK_KEY_PRESS, GDK_KEY_a, 38);
+  send_key(view, GDK_KEY_RELEASE, GDK_KEY_a, 38);
+}
+
+void user_does(const RunningApp& app, const std::string& script) {
+  eval(app, "const b = document.createElement('button'); b.id = 'user-does';"
+            "b.style.cssText = 'position:fixed;left:0;top:0;width:40px;height:40px;z-index:2147483647;opacity:0';"
+            "b.addEventListener('click', () => { b.remove(); " + script + "\n});"
+            "document.body.appendChild(b); return true;");
+  user_click(app.view, 20, 20);
+}
+
+void user_click_on(const RunningApp& app, const std::string& selector) {
+  const nlohmann::json at = eval(app, "const e = document.querySelector(" + nlohmann::json(selector).dump() + ");"
+                                      "e.scrollIntoView({ block: 'center', inline: 'center' });"
+                                      "const r = e.getBoundingClientRect();"
+                                      "return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };");
+  user_click(app.view, at.value("x", 0), at.value("y", 0));
 }
 
 void close_like_the_user(RunningApp& app) {

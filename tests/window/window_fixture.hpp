@@ -40,6 +40,18 @@ nlohmann::json eval(const RunningApp& app, const std::string& body);
 void user_click(WebKitWebView* view, int x, int y);
 void user_key_press(WebKitWebView* view);
 
+// A key held down: its press, `repeats` more presses as the keyboard's
+// auto-repeat sends them, then its release.
+void user_holds_key(WebKitWebView* view, int repeats);
+
+// A real click of the user's on the middle of the first element matching
+// `selector` (scrolled into view first).
+void user_click_on(const RunningApp& app, const std::string& selector);
+
+// Runs `script` in the page as the handler of a real click of the user's
+// (on a button laid over the page's top left corner for that one click).
+void user_does(const RunningApp& app, const std::string& script);
+
 // Closes window `main` and lets the event loop wind down, as when the user closes it.
 void close_like_the_user(RunningApp& app);
 

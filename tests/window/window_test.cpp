@@ -141,7 +141,7 @@ TEST_F(Window, ForwardsThePagesBackendRequestsThroughTheProxy) {
 
 TEST_F(Window, SendsOutsideAndMailLinksToTheOpenerWithoutLeavingTheDashboard) {
   opened_urls().clear();
-  page(R"(
+  user_does(*app_, R"(
       const a = document.createElement('a');
       a.href = 'https://example.org/news?id=1';
       a.textContent = 'raus';
@@ -149,8 +149,7 @@ TEST_F(Window, SendsOutsideAndMailLinksToTheOpenerWithoutLeavingTheDashboard) {
       a.click();
       a.remove();
       window.open('https://example.org/popup', 'wa');
-      location.href = 'mailto:kunde@example.org?subject=Rechnung';
-      return true;)");
+      location.href = 'mailto:kunde@example.org?subject=Rechnung';)");
   EXPECT_TRUE(gtkshell::spin_until([] { return opened_urls().size() >= 3; }, patience));
   EXPECT_EQ(opened_urls(), (std::vector<std::string>{"https://example.org/news?id=1", "https://example.org/popup",
                                                      "mailto:kunde@example.org?subject=Rechnung"}));

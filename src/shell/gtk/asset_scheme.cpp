@@ -74,6 +74,16 @@ void register_asset_scheme(WebKitWebContext* context, const assets::FrontendAsse
   webkit_web_context_register_uri_scheme(
       context, scheme.c_str(),
       [](WebKitURISchemeRequest* request, gpointer data) {
+        // Only the exact origin is the application: any other host, port or
+        // spelling of it would serve the dashboard where the shell does not
+        // count it as its own (framed, without the bridge, reloading itself).
+        if (!is_app_address(webkit_uri_scheme_request_get_uri(request))) {
+          g_printerr("scheme: %s is not the application's address\n", webkit_uri_scheme_request_get_uri(request));
+          GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not the application's address");
+          webkit_uri_scheme_request_finish_error(request, error);
+          g_error_free(error);
+          return;
+        }
         if (is_parked_address(webkit_uri_scheme_request_get_uri(request))) {
           finish_parked(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
                         take_parked(webkit_uri_scheme_request_get_uri(request)));

@@ -107,7 +107,7 @@ void call_drop_script(WebKitWebView* view, GVariant* args) {
 
 bool shows_own_page(WebKitWebView* view) {
   const char* current = webkit_web_view_get_uri(view);
-  return current && std::string_view(current).starts_with(std::string(app_origin) + "/");
+  return current && is_app_address(current);
 }
 
 // The web view asks for the address list as the drag enters; it is kept for the drop.

@@ -1,6 +1,7 @@
 #include "shell/gtk/launch_guard.hpp"
 
 #include <deque>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -9,28 +10,84 @@
 #include "common/app_origin.hpp"
 #include "shell/launch_limits.hpp"
 
+namespace quorva::embedded {
+extern const std::string_view input_watch_script;
+}  // namespace quorva::embedded
+
 namespace quorva::shell::gtk {
 namespace {
+
+constexpr const char* input_world = "quorva-input-watch";
 
 // Enough to cover the navigations between a click and the download it starts.
 constexpr std::size_t remembered_navigations = 64;
 
 struct Guard {
-  GestureGate gestures;
+  FrameCredit credit;
+  std::set<guint16> held_keys;  // a key held down repeats its press: only the first counts
   // Downloads of frames of other origins: a few at once, then one a second.
   RateLimit frame_downloads{3, std::chrono::seconds(1)};
   bool burst_reported = false;
   std::deque<std::pair<std::string, bool>> navigations;  // uri, user gesture; newest last
-  std::deque<std::string> own_downloads;
+  std::deque<std::string> own_downloads;  // each saved once, as the user asked
 };
 
 Guard* guard_of(WebKitWebView* view) {
   return view ? static_cast<Guard*>(g_object_get_data(G_OBJECT(view), "quorva-launch-guard")) : nullptr;
 }
 
-gboolean on_input(GtkWidget* widget, GdkEvent*, gpointer) {
-  if (Guard* g = guard_of(WEBKIT_WEB_VIEW(widget))) g->gestures.note_input();
-  return FALSE;  // the page gets the event as usual
+// The page gets every event as usual; the guard only counts the presses.
+gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
+  Guard* g = guard_of(WEBKIT_WEB_VIEW(widget));
+  if (g && event->type == GDK_BUTTON_PRESS) g->credit.note_press();
+  return FALSE;
+}
+
+gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  Guard* g = guard_of(WEBKIT_WEB_VIEW(widget));
+  if (g && g->held_keys.insert(event->hardware_keycode).second) g->credit.note_press();
+  return FALSE;
+}
+
+gboolean on_key_release(GtkWidget* widget, GdkEventKey* event, gpointer) {
+  if (Guard* g = guard_of(WEBKIT_WEB_VIEW(widget))) g->held_keys.erase(event->hardware_keycode);
+  return FALSE;
+}
+
+// Keys held when the window lost the focus are released elsewhere.
+gboolean on_focus_out(GtkWidget* widget, GdkEvent*, gpointer) {
+  if (Guard* g = guard_of(WEBKIT_WEB_VIEW(widget))) g->held_keys.clear();
+  return FALSE;
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  std::string text;
+  if (jsc_value_is_string(v)) {
+    gchar* s = jsc_value_to_string(v);
+    text = s;
+    g_free(s);
+  }
+  g_object_unref(v);
+  return text;
+}
+
+bool boolean_property(JSCValue* object, const char* name) {
+  JSCValue* v = jsc_value_object_get_property(object, name);
+  const bool yes = jsc_value_is_boolean(v) && jsc_value_to_boolean(v);
+  g_object_unref(v);
+  return yes;
+}
+
+// A report of the input watch, from a script world no document's own script reaches.
+void on_input_report(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  JSCValue* report = webkit_javascript_result_get_js_value(result);
+  Guard* g = guard_of(WEBKIT_WEB_VIEW(view));
+  const std::string what = string_property(report, "what"), doc = string_property(report, "doc");
+  if (!g || doc.empty()) return;
+  if (what == "begins") g->credit.input_begins(doc, boolean_property(report, "press"));
+  else if (what == "ends") g->credit.input_ends(doc, string_property(report, "link"));
+  else if (what == "other") g->credit.other_code_runs(doc);
 }
 
 void remember(std::deque<std::string>& list, std::string_view uri) {
@@ -39,8 +96,7 @@ void remember(std::deque<std::string>& list, std::string_view uri) {
 }
 
 bool is_own(std::string_view uri) {
-  const std::string own = std::string(app_origin) + "/";
-  return uri.starts_with(own) || uri.starts_with("blob:" + own);
+  return is_app_address(uri.starts_with("blob:") ? uri.substr(5) : uri);
 }
 
 // The page's own line at the foot of the window.
@@ -54,18 +110,33 @@ void tell_the_page(WebKitWebView* view, const std::string& text) {
 void guard_launches(WebKitWebView* view) {
   g_object_set_data_full(G_OBJECT(view), "quorva-launch-guard", new Guard(),
                          [](gpointer p) { delete static_cast<Guard*>(p); });
-  g_signal_connect(view, "button-press-event", G_CALLBACK(on_input), nullptr);
-  g_signal_connect(view, "key-press-event", G_CALLBACK(on_input), nullptr);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
+  g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
+  g_signal_connect(view, "key-release-event", G_CALLBACK(on_key_release), nullptr);
+  g_signal_connect(view, "focus-out-event", G_CALLBACK(on_focus_out), nullptr);
+
+  // Every document, of any origin, in a world of the watch's own.
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  WebKitUserScript* watch = webkit_user_script_new_for_world(
+      std::string(embedded::input_watch_script).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, input_world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, watch);
+  webkit_user_script_unref(watch);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager, "quorvaInput", input_world);
+  g_signal_connect_object(manager, "script-message-received::quorvaInput", G_CALLBACK(on_input_report), view,
+                          GConnectFlags{});
 }
 
-void note_navigation(WebKitWebView* view, WebKitNavigationAction* action) {
+bool note_navigation(WebKitWebView* view, WebKitNavigationAction* action) {
   Guard* g = guard_of(view);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (!g || !uri) return;
-  g->navigations.emplace_back(uri, webkit_navigation_action_is_user_gesture(action));
+  if (!g || !uri) return false;
+  const bool by_user = g->credit.by_user(webkit_navigation_action_is_user_gesture(action), uri);
+  g->navigations.emplace_back(uri, by_user);
   if (g->navigations.size() > remembered_navigations) g->navigations.pop_front();
   // A click starts a new run of downloads: the next burst is reported again.
-  if (webkit_navigation_action_is_user_gesture(action)) g->burst_reported = false;
+  if (by_user) g->burst_reported = false;
+  return by_user;
 }
 
 bool navigated_by_user(WebKitWebView* view, std::string_view uri) {
@@ -76,9 +147,14 @@ bool navigated_by_user(WebKitWebView* view, std::string_view uri) {
   return false;
 }
 
-bool may_launch(WebKitWebView* view, bool user_gesture) {
+bool window_by_user(WebKitWebView* view, bool user_gesture) {
   Guard* g = guard_of(view);
-  return g && g->gestures.take(user_gesture);
+  return g && g->credit.window_by_user(user_gesture);
+}
+
+bool may_launch(WebKitWebView* view, bool by_user) {
+  Guard* g = guard_of(view);
+  return g && g->credit.take(by_user);
 }
 
 void note_own_download(WebKitWebView* view, std::string_view uri) {
@@ -91,9 +167,14 @@ bool admit_download(WebKitDownload* download) {
   const std::string uri = raw ? raw : "";
   Guard* g = guard_of(view);
   if (is_own(uri)) return true;
+  // The user's own download is saved once; the same address again (a frame
+  // repeating it on a timer) is a frame's, under the frames' rules.
   if (g) {
-    for (const std::string& own : g->own_downloads)
-      if (own == uri) return true;
+    for (auto it = g->own_downloads.begin(); it != g->own_downloads.end(); ++it)
+      if (*it == uri) {
+        g->own_downloads.erase(it);
+        return true;
+      }
   }
   if (!g || !navigated_by_user(view, uri)) {
     g_printerr("download: %s was not saved: a frame of another site asked for it without a click\n", uri.c_str());

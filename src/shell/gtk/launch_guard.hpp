@@ -1,6 +1,7 @@
 // What a web view's documents may start outside it by navigating: the
-// browser or the mail program once per user gesture, a download from another
-// origin only after the user's gesture in the frame that asked for it.
+// browser or the mail program once per press of the user's, and only for the
+// document the press went into; a download from another origin only after
+// the user's press in the frame that asked for it.
 #pragma once
 #include <string>
 #include <string_view>
@@ -9,21 +10,28 @@
 
 namespace quorva::shell::gtk {
 
-// Counts the user's clicks and key presses in `view` and remembers its
-// navigations, for the questions below.
+// Counts the user's clicks and key presses in `view`, learns from every
+// document which one handles them, and remembers the view's navigations,
+// for the questions below.
 void guard_launches(WebKitWebView* view);
 
-// Records a navigation of any frame of the view, before it starts.
-void note_navigation(WebKitWebView* view, WebKitNavigationAction* action);
+// Records a navigation of any frame of the view, before it starts; whether
+// it comes from the user's input in the document that asked for it.
+bool note_navigation(WebKitWebView* view, WebKitNavigationAction* action);
 
-// Whether the last navigation to `uri` came with a user gesture.
+// Whether the last navigation to `uri` came from the user's input.
 bool navigated_by_user(WebKitWebView* view, std::string_view uri);
 
-// Whether an outside launch asked for with or without a gesture may go ahead:
-// one per click or key press.
-bool may_launch(WebKitWebView* view, bool user_gesture);
+// Whether a new window that WebKit asks for now, with or without a user
+// gesture, comes from the user's input (WebKit asks for one at once, while
+// the document that got the input handles it).
+bool window_by_user(WebKitWebView* view, bool user_gesture);
 
-// The main frame's answer from `uri` is saved as a download of the program's own.
+// Whether an outside launch that came from the user's input (or did not)
+// may go ahead: one per click or key press.
+bool may_launch(WebKitWebView* view, bool by_user);
+
+// The main frame's answer from `uri` is saved as a download of the program's own, once.
 void note_own_download(WebKitWebView* view, std::string_view uri);
 
 // Whether a download that has started may go on: the program's own always;

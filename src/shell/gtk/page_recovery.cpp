@@ -18,33 +18,30 @@ constexpr std::chrono::seconds settle_time{30};
 
 constexpr const char* restarted_text = "Das Dashboard ist abgestürzt und wurde neu gestartet.";
 constexpr const char* stopped_text =
-    "Das Dashboard stürzt beim Start immer wieder ab und wird nicht mehr neu gestartet. "
-    "Bitte das Programm schließen und wieder öffnen.";
+    "Das Dashboard stürzt beim Start immer wieder ab und wird nicht mehr von selbst neu gestartet.";
+constexpr const char* start_again_button = "Dashboard neu laden";
 
 struct Recovery {
   std::string start_uri;
   RestartPolicy restarts{max_crashes_at_start, settle_time};
 };
 
-bool is_own(const char* uri) {
-  const std::string_view u = uri ? uri : "";
-  return u.starts_with(std::string(app_origin) + "/");
-}
-
-// The file or place a user recognises: the address's last part, else its host.
+// The file or place a user recognises: the address's last part, decoded
+// once, else its host; as a notice shows a name.
 std::string what_of(const std::string& uri) {
-  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (!parsed) return uri;
+  GUri* parsed = g_uri_parse(uri.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!parsed) return shown_name(uri);
   std::string what;
   const std::string path = g_uri_get_path(parsed);
   const std::string last = path.substr(path.find_last_of('/') + 1);
   if (gchar* name = last.empty() ? nullptr : g_uri_unescape_string(last.c_str(), nullptr)) {
-    if (g_utf8_validate(name, -1, nullptr)) what = name;
+    what = name;
     g_free(name);
   }
+  if (what.empty()) what = last;  // not decodable (a "%00"): as written
   if (what.empty() && g_uri_get_host(parsed)) what = g_uri_get_host(parsed);
   g_uri_unref(parsed);
-  return what.empty() ? uri : what;
+  return shown_name(what.empty() ? uri : what);
 }
 
 std::string reason_of(const GError* error) {
@@ -76,12 +73,6 @@ bool stopped_on_purpose(const GError* error) {
          g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
 }
 
-// Where the page is loaded again: where it was, if that was its own.
-std::string page_address(WebKitWebView* view, const Recovery& r) {
-  const char* current = webkit_web_view_get_uri(view);
-  return is_own(current) ? current : r.start_uri;
-}
-
 // Never the web view's error page in place of the dashboard. A load that
 // failed before its document replaced the page's leaves the page as it was,
 // with its work in memory; one that failed after brings the dashboard back.
@@ -110,11 +101,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "memory limit exceeded" : "crashed");
   if (!r->restarts.restart_after_crash()) {
     g_printerr("page: it keeps crashing at start; not restarted\n");
-    show_stopped(view, stopped_text);
+    show_stopped(view, stopped_text, start_again_button, [view] { restart_dashboard(view); });
     return;
   }
-  // Loaded anew, the page reads its stored state again.
-  webkit_web_view_load_uri(view, page_address(view, *r).c_str());
+  // Loaded anew on its start route (the route it showed may be what crashes
+  // it), the page reads its stored state again.
+  webkit_web_view_load_uri(view, r->start_uri.c_str());
   show_notice(view, restarted_text);
 }
 
@@ -143,8 +135,19 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer v
 std::string load_failure_text(const std::string& uri, const GError* error) {
   // An address of a kind the web view has no handler for (sms:, webcal:, …).
   if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
-    return "„" + uri + "“ kann im Dashboard nicht geöffnet werden.";
+    return "„" + shown_name(uri) + "“ kann im Dashboard nicht geöffnet werden.";
   return "„" + what_of(uri) + "“ konnte nicht geladen werden: " + reason_of(error) + ".";
+}
+
+void restart_dashboard(WebKitWebView* view) {
+  auto* r = static_cast<Recovery*>(g_object_get_data(G_OBJECT(view), "quorva-recovery"));
+  if (!r) return;
+  g_printerr("page: started again by the user\n");
+  r->restarts.started_by_user();
+  hide_offer(view);
+  // A web process that hangs is ended first; the page then starts in a new one.
+  webkit_web_view_terminate_web_process(view);
+  webkit_web_view_load_uri(view, r->start_uri.c_str());
 }
 
 void keep_page_alive(WebKitWebView* view, std::string start_uri) {

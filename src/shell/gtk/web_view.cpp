@@ -7,6 +7,7 @@
 #include "common/app_origin.hpp"
 #include "proxy/backend_guard.hpp"
 #include "shell/gtk/file_drops.hpp"
+#include "shell/gtk/hang_watch.hpp"
 #include "shell/gtk/launch_guard.hpp"
 #include "shell/gtk/notices.hpp"
 #include "shell/gtk/page_bridge.hpp"
@@ -26,10 +27,7 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, bo
   webkit_user_script_unref(script);
 }
 
-bool is_own(const char* uri) {
-  const std::string_view u = uri ? uri : "";
-  return u.starts_with(std::string(app_origin) + "/") || u == app_origin;
-}
+bool is_own(const char* uri) { return uri && is_app_address(uri); }
 
 bool is_outside_web(std::string_view uri) {
   return uri.starts_with("http:") || uri.starts_with("https:") || uri.starts_with("mailto:") ||
@@ -61,11 +59,11 @@ bool is_web_page(WebKitURIResponse* response) {
 // frame they could sit in a stranger's page (a frame of a frame) with the
 // page bridge, luring the user's clicks; the page frames none of its own.
 // WebKit applies no framing policy to the application's scheme, so it is
-// decided here.
+// decided here, for the scheme in any spelling.
 bool refuse_framed_own_document(WebKitResponsePolicyDecision* decision) {
   if (webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
   const char* uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(decision));
-  if (!is_own(uri)) return false;
+  if (!uri || !has_app_scheme(uri)) return false;
   g_printerr("frame: %s is not shown inside a frame\n", uri);
   webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   return true;
@@ -109,10 +107,11 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string_view u = uri ? uri : "";
-  note_navigation(view, action);
-  // Each click or key press starts at most one outside program, however
-  // long WebKit counts what follows it as the user's.
-  auto may_open = [&] { return may_launch(view, webkit_navigation_action_is_user_gesture(action)); };
+  const bool by_user = note_navigation(view, action);
+  // Each click or key press starts at most one outside program, and only
+  // from the document it went into, however widely WebKit counts what
+  // follows it as the user's.
+  auto may_open = [&] { return may_launch(view, by_user); };
   // A file dropped outside the page's drop zones must not replace the dashboard.
   if (u.starts_with("file:")) {
     webkit_policy_decision_ignore(decision);
@@ -163,7 +162,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri && is_outside_web(uri) && may_launch(view, webkit_navigation_action_is_user_gesture(action)))
+  if (uri && is_outside_web(uri) && may_launch(view, window_by_user(view, webkit_navigation_action_is_user_gesture(action))))
     open_outside(*static_cast<ViewState*>(data), uri);
   return nullptr;  // the application has one window
 }
@@ -240,6 +239,7 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   gtk_container_add(GTK_CONTAINER(window), with_notices(view));
   const std::string start = std::string(app_origin) + "/" + d.url;
   keep_page_alive(view, start);
+  watch_for_hangs(view);
   webkit_web_view_load_uri(view, start.c_str());
 
   if (d.maximized) gtk_window_maximize(GTK_WINDOW(window));

@@ -57,3 +57,16 @@ TEST(RestartPolicy, ARunLongEnoughBetweenCrashesStartsTheCountAfresh) {
   t.now += 1s;
   EXPECT_FALSE(policy.restart_after_crash());
 }
+
+TEST(RestartPolicy, TheUsersOwnStartAfterGivingUpCountsAfresh) {
+  FakeClock t;
+  RestartPolicy policy(3, 30s, t.clock());
+  while (policy.restart_after_crash()) t.now += 1s;
+  policy.started_by_user();
+  t.now += 1s;
+  EXPECT_TRUE(policy.restart_after_crash());
+  t.now += 1s;
+  EXPECT_TRUE(policy.restart_after_crash());
+  t.now += 1s;
+  EXPECT_FALSE(policy.restart_after_crash());  // three at start again
+}

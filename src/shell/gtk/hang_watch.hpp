@@ -1,0 +1,12 @@
+// A web process that stops answering (a frame's endless loop shares it with
+// the dashboard) is said in the window within seconds, with the offer to
+// start the dashboard again, as browsers do.
+#pragma once
+#include <webkit2/webkit2.h>
+
+namespace quorva::shell::gtk {
+
+// Asks `view`'s web process for a sign of life every second.
+void watch_for_hangs(WebKitWebView* view);
+
+}  // namespace quorva::shell::gtk
