@@ -1,12 +1,15 @@
 // CPU of the program's processes (this one, which runs the program's own
-// composition, and every process it started: the web view's) while nobody
+// composition, and the web view's processes it started) while nobody
 // touches the window, for each view: focused, behind another window, and
 // minimised. Run on a private display: bench/idle/run.sh.
 //
-//   idle_cpu_bench [--seconds S] [--views id,id,...] [--invoices N]
+//   idle_cpu_bench [--seconds S] [--views id,id,...] [--invoices N] [--jobs N]
+//
+// The book holds N invoices (default 3,000); the jobs view shows N jobs
+// (default 240), copies of the test backend's few, each with its button.
 //
 // Prints, per view and window state, the per cent of one core over S seconds
-// (default 10) for this process, the others, and both together.
+// (default 10) for this process, the web view's, and both together.
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -49,6 +52,7 @@ bool page_says(WebKitWebView* view, const std::string& body) {
 
 struct Stat {
   int ppid = 0;
+  std::string name;
   unsigned long long ticks = 0;  // user + system
 };
 
@@ -57,8 +61,9 @@ bool read_stat(int pid, Stat& out) {
   std::string line;
   if (!std::getline(in, line)) return false;
   // The command name may hold spaces; the fields after it are plain.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return false;
+  const auto open = line.find('('), close = line.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) return false;
+  out.name = line.substr(open + 1, close - open - 1);
   std::istringstream rest(line.substr(close + 2));
   std::string field;
   std::vector<std::string> f;
@@ -69,7 +74,8 @@ bool read_stat(int pid, Stat& out) {
   return true;
 }
 
-// CPU ticks of this process and of all its descendants, the latter apart.
+// CPU ticks of this process and of the web view's processes it started (the
+// test backend it also started is not the program's).
 std::pair<unsigned long long, unsigned long long> ticks_now() {
   std::map<int, Stat> all;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -81,6 +87,7 @@ std::pair<unsigned long long, unsigned long long> ticks_now() {
   const int self = getpid();
   unsigned long long mine = all.count(self) ? all[self].ticks : 0, others = 0;
   for (const auto& [pid, s] : all) {
+    if (s.name.rfind("WebKit", 0) != 0) continue;
     for (int p = s.ppid; p > 1 && all.count(p); p = all[p].ppid) {
       if (p == self) { others += s.ticks; break; }
     }
@@ -117,13 +124,14 @@ std::vector<std::string> split(const std::string& text) {
 
 int main(int argc, char** argv) try {
   double seconds = 10;
-  int invoices = 3000;
+  int invoices = 3000, jobs = 240;
   std::vector<std::string> views;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
     if (flag == "--seconds") seconds = std::stod(argv[i + 1]);
     else if (flag == "--views") views = split(argv[i + 1]);
     else if (flag == "--invoices") invoices = std::stoi(argv[i + 1]);
+    else if (flag == "--jobs") jobs = std::stoi(argv[i + 1]);
     else throw std::runtime_error("unknown option " + flag);
   }
 
@@ -175,7 +183,7 @@ int main(int argc, char** argv) try {
     }, "the window to be minimised");
   };
 
-  std::printf("CPU, %% of one core over %.0f s (program = this process, web = the processes it started)\n", seconds);
+  std::printf("CPU, %% of one core over %.0f s (program = this process, web = the web view's processes)\n", seconds);
   std::printf("%-15s %-11s %8s %8s %8s\n", "view", "window", "program", "web", "total");
   for (const auto& id : views) {
     focus_main();
@@ -185,6 +193,11 @@ int main(int argc, char** argv) try {
                             " return true;");
     // Let the view's loads, pictures and first drawing end before measuring:
     // the first seconds of a view cost more than the hours after them.
+    if (id == "jobs") {
+      wait_for([&] { return page_says(app.view, "return JOBS_STATE !== 'loading' && JOBS.length > 0;"); }, "the jobs");
+      must_eval(app.view, "const few = JOBS; JOBS = Array.from({ length: " + std::to_string(jobs) +
+                              " }, (_, i) => ({ ...few[i % few.length], id: 'bench-' + i })); render(); return true;");
+    }
     measure(6);
     // What keeps the view moving: its running animations, and the frames the page asks for within a second.
     const json moving = must_eval(app.view,
