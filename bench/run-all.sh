@@ -34,6 +34,7 @@ if [ -x "$build/bench/proxy/proxy_base64_bench" ]; then
 fi
 run startup bench/startup/run.sh "$build"
 run main-loop bench/main_loop/run.sh "$build"
+run idle bench/idle/run.sh "$build"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}" >&2

@@ -18,14 +18,31 @@ isolated="$repo/tests/window/run-isolated.sh"
 echo "baseline: $baseline"
 "$isolated" "$bench" time "today=$today_origin$page" "baseline=$baseline_origin$page" --reps "$reps" 2>/dev/null
 
+# The memory part waits until the engine has collected its garbage. With the
+# engine's default generational collector the full collection it asks for may
+# never come while the page is idle; with it off every collection is a full one.
+export JSC_useGenerationalGC=false
+
+# One memory reading (its six numbers); when the benchmark fails, what it said
+# and a stop, never a silent end.
+memory() {
+  local numbers
+  if ! numbers=$("$isolated" "$bench" memory "$@" 2>"$work/memory.err"); then
+    echo "the memory benchmark stopped (memory $*):" >&2
+    grep -v ' PSS ' "$work/memory.err" | tail -n 5 >&2
+    exit 1
+  fi
+  echo "$numbers"
+}
+
 echo
 echo "memory (KiB of the engine's processes): after 500 actions on 500 invoices / fresh start with the same invoices,"
 echo "once the page has been idle for a while, then again after a garbage collection"
 echo "(PSS shares libraries with every other process that maps them; the private part counts library pages no other process touches, so it too moves with what else runs; the private dirty part does not)"
 for name in today baseline; do
   origin=$today_origin; [ "$name" = baseline ] && origin=$baseline_origin
-  after=$("$isolated" "$bench" memory "$origin$page" --invoices 500 --actions 500 --state-out "$work/$name.json" 2>/dev/null)
-  fresh=$("$isolated" "$bench" memory "$origin$page" --state-in "$work/$name.json" 2>/dev/null)
+  after=$(memory "$origin$page" --invoices 500 --actions 500 --state-out "$work/$name.json")
+  fresh=$(memory "$origin$page" --state-in "$work/$name.json")
   awk -v n="$name" -v a="$after" -v f="$fresh" 'BEGIN {
     split(a, x, " "); split(f, y, " ")
     for (o = 0; o <= 3; o += 3)

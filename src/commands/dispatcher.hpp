@@ -11,6 +11,8 @@ namespace quorva::commands {
 // runtime and is answered through its resolver. False leaves the invocation
 // untouched for the shell to answer.
 bool handle_invoke(CommandInvocation&& invocation);
+// The handler's consume-call form (for a caller that hands over the call and
+// never calls again): the same dispatcher, kept beside the one the shell uses.
 bool handle_invoke_once(CommandInvocation&& invocation);
 
 // The same on a given runtime with given exchange options (tests only).

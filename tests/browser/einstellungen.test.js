@@ -10,9 +10,8 @@ const env = useBrowser();
 
 const NOW = '2026-03-14T09:30:00Z';
 
-// A stored state in the order the page keeps its keys (the defaults' keys
-// first), complete, so that loading and the first sidebar drawing change nothing.
-const RICH = {
+// A state with every kind of record; RICH is it as the page keeps it.
+const OWN = {
   invoices: [{
     id: 'i-1', number: 'RE-2026-0001', customer: 'Müller & Söhne', email: 'm@example.com', date: '2026-03-01',
     due: '2026-03-15', category: 'Videoproduktion', items: [{ desc: 'Dreh „Frühling“', qty: 2, price: 450.5 }],
@@ -37,6 +36,23 @@ const RICH = {
   zukunft: { kommt: ['noch'] },
 };
 
+// OWN as the page stores it, so that loading and the first sidebar drawing
+// change nothing: the defaults' keys first, in the page's order (a default
+// OWN does not set keeps its value), then the others. Read from the page, so
+// a new default needs no change here.
+let RICH;
+async function rich() {
+  if (RICH) return RICH;
+  const page = await openDashboard(env.browser, env.server.origin);
+  const defaults = await page.evaluate(() => DEF);
+  await page.context().close();
+  RICH = Object.fromEntries([
+    ...Object.entries(defaults).map(([k, v]) => [k, k in OWN ? OWN[k] : v]),
+    ...Object.entries(OWN).filter(([k]) => !(k in defaults)),
+  ]);
+  return RICH;
+}
+
 // Caches under keys of their own, which a backup leaves out.
 const CACHES = {
   [STATE_KEY + '.jobs']: JSON.stringify({ at: 1, jobs: [{ title: 'Cache-Job' }] }),
@@ -50,9 +66,9 @@ async function storedWhenTypingPauses(page, field, value) {
   await page.waitForFunction(([key, f, v]) => JSON.parse(localStorage.getItem(key)).profile[f] === v, [STATE_KEY, field, value]);
 }
 
-async function openSettings(state = RICH, { extra = {}, now } = {}) {
+async function openSettings(state, { extra = {}, now } = {}) {
   const page = await openDashboard(env.browser, env.server.origin, {
-    storage: { [STATE_KEY]: JSON.stringify(state), ...extra }, hash: '#einstellungen', now,
+    storage: { [STATE_KEY]: JSON.stringify(state ?? await rich()), ...extra }, hash: '#einstellungen', now,
   });
   // Every message shown, in order.
   await page.evaluate(() => {
@@ -79,6 +95,7 @@ const chooseBackup = (page, bytes, name = 'sicherung.json') =>
 const confirmRestore = (page) => page.click('.restoreask [data-act="restoreConfirm"]');
 
 test('the backup is the stored state byte for byte, without caches; restoring it brings it back', async () => {
+  const RICH = await rich();
   const page = await openSettings(RICH, { extra: CACHES, now: NOW });
   const backup = await downloadBackup(page);
   assert.equal(backup.name, 'Quorva-Dashboard-Sicherung-2026-03-14.json');
@@ -147,7 +164,7 @@ test('a restore that storage has no room for changes nothing and says so; later 
     return i;
   });
   assert.ok(filled > 0);
-  const big = JSON.stringify({ ...RICH, statements: Array.from({ length: 3000 }, (_, i) => ({
+  const big = JSON.stringify({ ...(await rich()), statements: Array.from({ length: 3000 }, (_, i) => ({
     id: 'b' + i, date: '2026-01-01', amount: i + 1, src: 'Revolut', name: 'N', purpose: 'p'.repeat(40), ref: '',
   })) });
   await chooseBackup(page, big);
@@ -165,12 +182,12 @@ test('a restore that storage has no room for changes nothing and says so; later 
   await page.reload();
   await page.evaluate(() => document.getElementById('welcome')?.remove());
   assert.equal(await page.locator('#meRole').textContent(), 'Inhaberin und Köchin');
-  assert.deepEqual((await stored(page)).statements, RICH.statements);
+  assert.deepEqual((await stored(page)).statements, (await rich()).statements);
   await page.context().close();
 });
 
 test('a restore over invoices or bookings asks first, naming both books; cancelling changes nothing', async () => {
-  const page = await openSettings(RICH, { now: NOW });
+  const page = await openSettings(await rich(), { now: NOW });
   const before = await page.evaluate((key) => localStorage.getItem(key), STATE_KEY);
   const ask = page.locator('#main .restoreask');
   await chooseBackup(page, JSON.stringify({ invoices: [] }), 'leer <alt>.json');

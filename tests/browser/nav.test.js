@@ -32,6 +32,14 @@ async function dismissWelcome(page) {
 }
 
 const ids = (page, list) => page.$$eval('#' + list + ' > [data-id]', (els) => els.map((e) => e.dataset.id));
+// The sidebar's main pages in their registered order, as the page itself lists them.
+const registered = (page) => page.evaluate(() => PAGES.map(([id]) => id));
+// `list` with `id` moved next to `to`: after it, or before it with `before`.
+function moved(list, id, to, before = false) {
+  const rest = list.filter((x) => x !== id);
+  rest.splice(rest.indexOf(to) + (before ? 0 : 1), 0, id);
+  return rest;
+}
 const stored = (page) => page.evaluate((key) => JSON.parse(localStorage.getItem(key)), KEY);
 
 async function centre(page, selector) {
@@ -57,16 +65,17 @@ async function dragTo(page, from, to, dy = 0) {
 
 test('a drag in the pages list reorders live and the order survives a reload', async () => {
   const page = await openDashboard();
-  const before = await ids(page, 'nav');
-  assert.deepEqual(before, ['heute', 'news', 'finanzen', 'rechnungen', 'social', 'kommunikation', 'jobs', 'apps']);
+  const pages = await registered(page);
+  assert.deepEqual(await ids(page, 'nav'), pages);
+  const [first, , third] = pages;
+  const order = moved(pages, first, third);
 
-  await dragTo(page, '#nav [data-id="heute"]', '#nav [data-id="finanzen"]', 0.3);
+  await dragTo(page, `#nav [data-id="${first}"]`, `#nav [data-id="${third}"]`, 0.3);
   // Moved while the button is still down.
-  assert.deepEqual(await ids(page, 'nav'), ['news', 'finanzen', 'heute', 'rechnungen', 'social', 'kommunikation', 'jobs', 'apps']);
+  assert.deepEqual(await ids(page, 'nav'), order);
   await page.mouse.up();
 
   await page.waitForFunction(() => !document.querySelector('.dragging'));
-  const order = ['news', 'finanzen', 'heute', 'rechnungen', 'social', 'kommunikation', 'jobs', 'apps'];
   assert.deepEqual((await stored(page)).order.pages, order);
   await page.reload();
   assert.deepEqual(await ids(page, 'nav'), order);
@@ -75,13 +84,15 @@ test('a drag in the pages list reorders live and the order survives a reload', a
 
 test('a drag released outside every list keeps the order it reached', async () => {
   const page = await openDashboard();
-  await dragTo(page, '#nav [data-id="apps"]', '#nav [data-id="news"]', -0.3);
+  const pages = await registered(page);
+  const [, second] = pages, last = pages.at(-1);
+  await dragTo(page, `#nav [data-id="${last}"]`, `#nav [data-id="${second}"]`, -0.3);
   // Leave the lists and let go over the main area: no drop happens.
   const m = await centre(page, '#main');
   await page.mouse.move(m.x, m.y, { steps: 6 });
   await page.mouse.up();
   await page.waitForFunction(() => !document.querySelector('.dragging'));
-  const order = ['heute', 'apps', 'news', 'finanzen', 'rechnungen', 'social', 'kommunikation', 'jobs'];
+  const order = moved(pages, last, second, true);
   assert.deepEqual(await ids(page, 'nav'), order);
   assert.deepEqual((await stored(page)).order.pages, order);
   await page.context().close();
@@ -89,18 +100,19 @@ test('a drag released outside every list keeps the order it reached', async () =
 
 test('a drag never crosses lists', async () => {
   const page = await openDashboard();
+  const pages = await registered(page);
   const quick = await ids(page, 'quick');
-  await dragTo(page, '#nav [data-id="news"]', '#quick [data-id="dropbox"]', 0.3);
+  await dragTo(page, `#nav [data-id="${pages[1]}"]`, '#quick [data-id="dropbox"]', 0.3);
   await page.mouse.up();
   await page.waitForFunction(() => !document.querySelector('.dragging'));
   assert.deepEqual(await ids(page, 'quick'), quick);
-  assert.equal((await ids(page, 'nav')).length, 8);
+  assert.deepEqual(await ids(page, 'nav'), pages);
 
-  await dragTo(page, '#quick [data-id="spotify"]', '#nav [data-id="heute"]', 0.3);
+  await dragTo(page, '#quick [data-id="spotify"]', `#nav [data-id="${pages[0]}"]`, 0.3);
   await page.mouse.up();
   await page.waitForFunction(() => !document.querySelector('.dragging'));
   assert.deepEqual(await ids(page, 'quick'), quick);
-  assert.deepEqual((await ids(page, 'nav'))[0], 'heute');
+  assert.deepEqual(await ids(page, 'nav'), pages);
   await page.context().close();
 });
 

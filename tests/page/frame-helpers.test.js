@@ -150,5 +150,5 @@ test('ic draws a known glyph and an empty graphic for an unknown name', () => {
 test('kpi shows its sub line only when there is one', () => {
   const page = loadPage({ files: FRAME });
   assert.doesNotMatch(page.run('kpi("Offen", "0 €")'), /class="s"/);
-  assert.match(page.run('kpi("Offen", "0 €", "3 Rechnungen", "#fbbf24", "doc")'), /style="color:#fbbf24">0 €<\/div><div class="s">3 Rechnungen<\/div>/);
+  assert.match(page.run('kpi("Offen", "0 €", "3 Rechnungen", "#fbbf24", "doc")'), /style="color:#fbbf24;--n:3">0 €<\/div><div class="s">3 Rechnungen<\/div>/);
 });

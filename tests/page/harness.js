@@ -41,7 +41,9 @@ function fakeDocument() {
     addEventListener: noop,
     removeEventListener: noop,
     createElement: () => ({ style: {}, setAttribute: noop, appendChild: noop, click: noop, remove: noop }),
-    documentElement: { style: { setProperty: noop } },
+    documentElement: { style: { setProperty: noop }, classList: { toggle: noop, add: noop, remove: noop, contains: () => false } },
+    hasFocus: () => true,
+    getAnimations: () => [],
     body: { appendChild: noop },
     readyState: 'complete',
     visibilityState: 'visible',
@@ -71,6 +73,7 @@ function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {
     TextEncoder, TextDecoder, URL, URLSearchParams,
     structuredClone, atob, btoa, crypto: globalThis.crypto,
     addEventListener: () => {}, removeEventListener: () => {},
+    MutationObserver: class { observe() {} disconnect() {} },
     ...globals,
   };
   ctx.window = ctx;

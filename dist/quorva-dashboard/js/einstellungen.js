@@ -201,12 +201,10 @@ function backupState(data) {
   return { state: stateFrom(data) };
 }
 
-// The invoice being edited, the shown social account and the apps' edit mode
-// belong to the state that was replaced.
+// What the views had selected (the invoice being edited, the account shown,
+// an edit mode) belongs to the state that was replaced: each view forgets its own.
 function forgetViewSelections() {
-  EDIT = null;
-  SOC = null;
-  APPEDIT = false;
+  for (const view of REGISTERED.views) if (view.forget) view.forget();
 }
 
 // A restore replaces the whole book, so one that would replace invoices or

@@ -214,11 +214,13 @@ function head(eyebrow, title, right = '') {
     '</h1></div><div class="sp"></div>' + right + '</div>';
 }
 
-// Key-figure card. Callers pass escaped values.
+// Key-figure card. Callers pass escaped values. The value's length in
+// characters lets the style sheet fit it into a narrow card.
 function kpi(label, value, sub = '', color = '#fff', glyph = 'euro') {
+  const chars = String(value).replace(/<[^>]*>/g, '').replace(/&#?\w+;/g, '_').length;
   return '<div class="card kpi"><div class="k">' +
     ic(glyph, 'width="12" height="12" style="color:var(--purple)"') + label + '</div>' +
-    '<div class="v" style="color:' + color + '">' + value + '</div>' +
+    '<div class="v" style="color:' + color + ';--n:' + Math.max(chars, 1) + '">' + value + '</div>' +
     (sub ? '<div class="s">' + sub + '</div>' : '') + '</div>';
 }
 

@@ -769,6 +769,7 @@ if (invMain) invMain.addEventListener('keydown', invOpenByKey);
 registerView({
   id: 'rechnungen', title: 'Rechnungen', glyph: 'doc', at: 40,
   draw: () => pageRechnungen(),
+  forget: () => { EDIT = null; },
   picks: [
     { at: 10, attr: 'filter', run: (value) => { FILTER = value; render(); } },
     { at: 50, attr: 'edit', run: (id) => openInvoice(id) },

@@ -370,6 +370,7 @@ ACTIONS.delSocial = () => {
 registerView({
   id: 'social', title: 'Social Media', glyph: 'trend', at: 50,
   draw: () => pageSocial(),
+  forget: () => { SOC = null; },
   picks: [{ at: 40, attr: 'soc', run: (value) => { SOC = value; render(); } }],
 });
 
@@ -387,6 +388,7 @@ registerView({
 registerView({
   id: 'apps', title: 'Apps', glyph: 'grid', at: 80,
   draw: () => pageApps(),
+  forget: () => { APPEDIT = false; },
   clicks: [
     { at: 30, attr: 'musicdel', run: (el) => delMusic(el.dataset.musicdel) },
     { at: 40, attr: 'appdel', run: (el) => delApp(el.dataset.appdel) },

@@ -23,6 +23,9 @@
              its rows, `hit(...fields)` tells whether a record matches
      loaders: [{ at, name, load, every, onVisible }]  a remote load: run at
              start, by refreshAll, every `every` ms, on return to the page
+     forget(),           drops the view's own selections (the record being
+                         edited, the entry shown) when the whole state is
+                         replaced, as by a restored backup
    })
 
    Functions are wrapped (`() => pageJobs()`) so the one looked up when

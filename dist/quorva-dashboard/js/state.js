@@ -1,5 +1,8 @@
-/* The persisted state S: one JSON object in local storage, loaded once when
-   this script is read and written whole by save() after every change. */
+/* The persisted state S: one JSON object, loaded once when this script is
+   read and written whole by save() after every change. In the desktop window
+   it lives in the program's state file (through __quorvaStore, which the
+   program's web-process module provides); in a plain browser, in local
+   storage under KEY. */
 
 const KEY = 'quorva-dashboard.v1';
 
