@@ -257,3 +257,23 @@ test('a file the host kept aside starts the defaults with a notice; a failure fo
   const refused = desktopPage({ readError: new Error('Permission denied') });
   assert.equal(refused.page.run('LOAD_NOTICE'), '');
 });
+
+test('before the window closes, pending typing is written and a failure not yet shown keeps it open once', () => {
+  const { page, host } = desktopPage({ file: '{}' });
+  page.run('saveSoon(); S.company.iban = "DE02 1203 0000 0000 2020 51"');
+  assert.equal(page.run('saveBeforeClose()'), true);
+  assert.equal(JSON.parse(host.file).company.iban, 'DE02 1203 0000 0000 2020 51', 'the typed field is on disk');
+
+  host.failing = 'cannot write: Is a directory';
+  page.run('saveSoon(); S.company.iban = "DE89 3704 0044 0532 0130 00"');
+  assert.equal(page.run('saveBeforeClose()'), false, 'found at the close: the window stays open');
+  assert.equal(page.run('UNSAVED'), true);
+  assert.equal(page.run('saveBeforeClose()'), true, 'the notice stands: the next close goes through');
+
+  // Saved again since: a new failure is told once more.
+  host.failing = null;
+  assert.equal(page.run('save()'), true);
+  host.failing = 'cannot write: Input/output error';
+  page.run('save()');
+  assert.equal(page.run('saveBeforeClose()'), false);
+});

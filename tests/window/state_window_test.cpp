@@ -15,6 +15,7 @@
 
 #include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
+#include "window/captured_stderr.hpp"
 #include "window/state_runs.hpp"
 #include "window/window_fixture.hpp"
 
@@ -202,6 +203,57 @@ TEST(StateStep, DISABLED_FailingFlush) {
 TEST_F(StateRuns, AFlushThatFailsIsReportedAndKeepsTheOldCopy) {
   ASSERT_EQ(step("DISABLED_StoreInLocalStorage"), 0);
   ASSERT_EQ(step("DISABLED_FailingFlush"), 0);
+}
+
+// A typed field's last write, made when the window closes, fails on its way
+// to the disk: the window stays open with the notice; the next close ends it.
+TEST(StateStep, DISABLED_FailingLastWriteAtClose) {
+  CapturedStderr log;
+  RunningApp app = start_app();
+  eval(app, "location.hash = '#einstellungen'; return true;");
+  ASSERT_TRUE(gtkshell::spin_until(
+      [&] { return eval(app, "return !!document.querySelector('[data-co=iban]');") == true; }, patience));
+  block_the_rename();
+  // The page's timers stand still, so only the closing writes what was typed.
+  eval(app, R"(
+      window.setTimeout = () => 1;
+      const f = document.querySelector('[data-co=iban]');
+      f.value = 'DE02 1203 0000 0000 2020 51';
+      f.dispatchEvent(new Event('input', { bubbles: true }));
+      return true;)");
+  GtkWindow* window = app.shell->window("main");
+  gtk_window_close(window);
+  ASSERT_TRUE(gtkshell::spin_until(
+      [&] { return log.count("the window stays open") == 1 || !app.shell->window("main"); }, patience))
+      << log.text();
+  ASSERT_EQ(app.shell->window("main"), window);
+  EXPECT_EQ(eval(app, "return [document.getElementById('unsaved').hidden, document.getElementById('toast').textContent];"),
+            json::parse(R"([false, "Speichern in der App nicht möglich"])"));
+
+  gtk_window_close(window);
+  EXPECT_TRUE(gtkshell::spin_until([&] { return app.shell->window("main") == nullptr; }, patience));
+  EXPECT_EQ(log.count("the window stays open"), 1u);
+  app.shell->shut_down();
+}
+
+TEST_F(StateRuns, ALastWriteThatFailsAtCloseKeepsTheWindowOpenOnceToSaySo) {
+  ASSERT_EQ(step("DISABLED_FailingLastWriteAtClose"), 0);
+  EXPECT_TRUE(fs::is_directory(state_file_here())) << "nothing was renamed over the folder";
+}
+
+// A page that no longer answers cannot keep the window open.
+TEST(StateStep, DISABLED_HungPageAtClose) {
+  CapturedStderr log;
+  RunningApp app = start_app();
+  eval(app, "setTimeout(() => { for (;;) {} }, 0); return true;");
+  gtk_window_close(app.shell->window("main"));
+  EXPECT_TRUE(gtkshell::spin_until([&] { return app.shell->window("main") == nullptr; }, patience));
+  EXPECT_EQ(log.count("the page did not answer"), 1u) << log.text();
+  app.shell->shut_down();
+}
+
+TEST_F(StateRuns, AHungPageDoesNotKeepTheWindowFromClosing) {
+  ASSERT_EQ(step("DISABLED_HungPageAtClose"), 0);
 }
 
 // The disk refuses the write: the folder the state lives in cannot be used.

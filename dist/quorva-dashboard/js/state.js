@@ -347,6 +347,21 @@ function reportSaveFailure() {
 // A save that answered and failed on its way to the disk is told at once.
 if (STORE) STORE.watch(reportSaveFailure);
 
+// The window asks before it closes: what typing left pending is written and
+// the last write waited for. False only when that found a failure the notice
+// did not stand for yet: the window then stays open to show it, and the next
+// close goes through.
+function saveBeforeClose() {
+  const told = UNSAVED;
+  savePending();
+  try {
+    if (STORE) STORE.flush();
+  } catch (e) {
+    reportSaveFailure();
+  }
+  return told || !UNSAVED;
+}
+
 // Writes S whole. Returns whether it was written, so that an action shows its
 // own success message only then; on failure the message below stays standing.
 function save() {

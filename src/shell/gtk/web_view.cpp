@@ -6,6 +6,7 @@
 
 #include "common/app_origin.hpp"
 #include "proxy/backend_guard.hpp"
+#include "shell/gtk/close_guard.hpp"
 #include "shell/gtk/file_drops.hpp"
 #include "shell/gtk/hang_watch.hpp"
 #include "shell/gtk/launch_guard.hpp"
@@ -240,6 +241,7 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   const std::string start = std::string(app_origin) + "/" + d.url;
   keep_page_alive(view, start);
   watch_for_hangs(view);
+  save_before_closing(GTK_WINDOW(window), view);
   webkit_web_view_load_uri(view, start.c_str());
 
   if (d.maximized) gtk_window_maximize(GTK_WINDOW(window));
