@@ -311,8 +311,15 @@ test('the oldest of a large book, opened from the search: the rows around it, ro
   for (let i = 0; i < 3; i++) {
     const top = await rowTop();
     await page.evaluate(() => { document.getElementById('main').scrollTop -= document.getElementById('main').clientHeight; });
-    await page.waitForFunction((t) => Math.abs(document.querySelector('.invtable tr[data-edit="b0"]').getBoundingClientRect().top -
-      (t + document.getElementById('main').clientHeight)) < 1, top);
+    // Settled: the row moved by the scroll alone, and the rows drawn above
+    // reach a window's height beyond the view, so nothing is left to add.
+    await page.waitForFunction((t) => {
+      const m = document.getElementById('main');
+      const row = document.querySelector('.invtable tr[data-edit="b0"]');
+      const first = document.querySelector('.invtable tr[data-edit]');
+      return !!row && Math.abs(row.getBoundingClientRect().top - (t + m.clientHeight)) < 1 &&
+        first.getBoundingClientRect().top <= m.getBoundingClientRect().top - m.clientHeight;
+    }, top);
   }
   await page.waitForFunction((s) => document.querySelector('.invtable tr[data-edit]').dataset.edit !== s, start);
   const ids = (await drawnNumbers(page)).map((id) => Number(id.slice(1)));
