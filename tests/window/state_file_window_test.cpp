@@ -158,7 +158,8 @@ TEST(StateStep, DISABLED_LeftoversOnASmallDisk) {
   RunningApp app = start_app();
   EXPECT_EQ(eval(app, "return [S.invoices.length, S.profile.name];"), json::parse(R"([2, "Velmora"])"))
       << "the stored state, not a leftover";
-  EXPECT_EQ(eval(app, "return save();"), true);
+  // The save's own temporary file is gone once its text is in place.
+  EXPECT_EQ(eval(app, "return save() && __quorvaStore.flush();"), true);
   EXPECT_TRUE(files_named(".json.").empty());
   const auto kept = files_named(".interrupted.");
   ASSERT_EQ(kept.size(), 1u);
