@@ -315,7 +315,8 @@ TEST_F(CrashedPage, ARouteThatCrashesThePageIsNotLoadedAgain) {
     if (uri && std::string_view(uri).ends_with("#jobs")) *static_cast<int*>(kills) += kill_web_processes();
   }), &kills);
   for (int round = 1; round <= 2; ++round) {
-    page("window.__crashing = 1; location.hash = '#jobs'; return true;");
+    // The route changes after the script has answered: the kill must not beat the answer.
+    page("window.__crashing = 1; setTimeout(() => { location.hash = '#jobs'; }, 0); return true;");
     ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__crashing"); }, patience)) << round;
     EXPECT_EQ(page("return location.hash;"), "") << round;
   }
