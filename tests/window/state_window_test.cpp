@@ -245,7 +245,8 @@ TEST_F(StateRuns, ALastWriteThatFailsAtCloseKeepsTheWindowOpenOnceToSaySo) {
 TEST(StateStep, DISABLED_HungPageAtClose) {
   CapturedStderr log;
   RunningApp app = start_app();
-  eval(app, "setTimeout(() => { for (;;) {} }, 0); return true;");
+  // It hangs when asked at the close (hanging it earlier could also swallow this script's answer).
+  eval(app, "saveBeforeClose = () => { for (;;) {} }; return true;");
   gtk_window_close(app.shell->window("main"));
   EXPECT_TRUE(gtkshell::spin_until([&] { return app.shell->window("main") == nullptr; }, patience));
   EXPECT_EQ(log.count("the page did not answer"), 1u) << log.text();
