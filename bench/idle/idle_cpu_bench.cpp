@@ -3,10 +3,12 @@
 // touches the window, for each view: focused, behind another window, and
 // minimised. Run on a private display: bench/idle/run.sh.
 //
-//   idle_cpu_bench [--seconds S] [--views id,id,...] [--invoices N] [--jobs N]
+//   idle_cpu_bench [--seconds S] [--views id,id,...] [--invoices N] [--jobs N] [--scrolled 1]
 //
 // The book holds N invoices (default 3,000); the jobs view shows N jobs
 // (default 240), copies of the test backend's few, each with its button.
+// With --scrolled 1 the jobs list is scrolled to its end (every card drawn)
+// and back to the top before measuring, as after someone has looked through it.
 //
 // Prints, per view and window state, the per cent of one core over S seconds
 // (default 10) for this process, the web view's, and both together.
@@ -125,6 +127,7 @@ std::vector<std::string> split(const std::string& text) {
 int main(int argc, char** argv) try {
   double seconds = 10;
   int invoices = 3000, jobs = 240;
+  bool scrolled = false;
   std::vector<std::string> views;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string flag = argv[i];
@@ -132,6 +135,7 @@ int main(int argc, char** argv) try {
     else if (flag == "--views") views = split(argv[i + 1]);
     else if (flag == "--invoices") invoices = std::stoi(argv[i + 1]);
     else if (flag == "--jobs") jobs = std::stoi(argv[i + 1]);
+    else if (flag == "--scrolled") scrolled = std::string(argv[i + 1]) == "1";
     else throw std::runtime_error("unknown option " + flag);
   }
 
@@ -197,6 +201,13 @@ int main(int argc, char** argv) try {
       wait_for([&] { return page_says(app.view, "return JOBS_STATE !== 'loading' && JOBS.length > 0;"); }, "the jobs");
       must_eval(app.view, "const few = JOBS; JOBS = Array.from({ length: " + std::to_string(jobs) +
                               " }, (_, i) => ({ ...few[i % few.length], id: 'bench-' + i })); render(); return true;");
+      if (scrolled) {
+        must_eval(app.view, "const m = document.getElementById('main'); let h = 0;"
+                                " while (m.scrollHeight !== h) {"
+                                "   h = m.scrollHeight; m.scrollTop = h;"
+                                "   await new Promise((r) => setTimeout(r, 300)); }"
+                                " m.scrollTop = 0; return true;");
+      }
     }
     measure(6);
     // What keeps the view moving: its running animations, and the frames the page asks for within a second.
