@@ -43,8 +43,7 @@ struct Notices {
 constexpr const char* notice_css =
     ".quorva-notice { background-color: rgba(44,44,46,0.97); color: #f2f2f7; border-radius: 10px;"
     " border: 1px solid rgba(255,255,255,0.12); padding: 10px 18px; font-size: 14px; }"
-    ".quorva-stopped { color: #f2f2f7; font-size: 16px; }"
-    ".quorva-action { margin-top: 4px; }";
+    ".quorva-stopped { color: #f2f2f7; font-size: 16px; }";
 
 void style(GtkWidget* widget, const char* css_class) {
   static GtkCssProvider* css = [] {
@@ -62,8 +61,25 @@ Notices* notices_of(WebKitWebView* view) {
 }
 
 // A button that runs `action` when clicked; `action` lives as long as the button.
-GtkWidget* action_button(const std::string& text, const char* name, std::function<void()> action);
-void take_away(GtkWidget*& widget);
+GtkWidget* action_button(const std::string& text, const char* name, std::function<void()> action) {
+  GtkWidget* button = gtk_button_new_with_label(text.c_str());
+  gtk_widget_set_name(button, name);
+  gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
+  auto* held = new std::function<void()>(std::move(action));
+  g_signal_connect_data(button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
+                          // The action may remove the button: run a copy.
+                          auto run = *static_cast<std::function<void()>*>(p);
+                          run();
+                        }),
+                        held, [](gpointer p, GClosure*) { delete static_cast<std::function<void()>*>(p); },
+                        GConnectFlags{});
+  return button;
+}
+
+void take_away(GtkWidget*& widget) {
+  if (widget) gtk_widget_destroy(widget);
+  widget = nullptr;
+}
 
 }  // namespace
 
@@ -132,30 +148,6 @@ void show_notice(WebKitWebView* view, const std::string& text) {
       },
       n);
 }
-
-namespace {
-
-GtkWidget* action_button(const std::string& text, const char* name, std::function<void()> action) {
-  GtkWidget* button = gtk_button_new_with_label(text.c_str());
-  gtk_widget_set_name(button, name);
-  gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
-  auto* held = new std::function<void()>(std::move(action));
-  g_signal_connect_data(button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) {
-                          // The action may remove the button: run a copy.
-                          auto run = *static_cast<std::function<void()>*>(p);
-                          run();
-                        }),
-                        held, [](gpointer p, GClosure*) { delete static_cast<std::function<void()>*>(p); },
-                        GConnectFlags{});
-  return button;
-}
-
-void take_away(GtkWidget*& widget) {
-  if (widget) gtk_widget_destroy(widget);
-  widget = nullptr;
-}
-
-}  // namespace
 
 void show_stopped(WebKitWebView* view, const std::string& text, const std::string& button,
                   std::function<void()> action) {
