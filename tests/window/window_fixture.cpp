@@ -123,6 +123,19 @@ void user_key_press(WebKitWebView* view) {
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, GDK_KEY_Shift_L, 50);
 }
 
+void user_presses(WebKitWebView* view, guint keyval) {
+  GdkKeymapKey* keys = nullptr;
+  gint found = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &found);
+  const guint16 keycode = found > 0 ? keys[0].keycode : 0;
+  g_free(keys);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, keyval, keycode);
+}
+
+void user_types(WebKitWebView* view, const std::string& text) {
+  for (char c : text) user_presses(view, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+}
+
 void user_holds_key(WebKitWebView* view, int repeats) {
   for (int i = 0; i <= repeats; ++i) send_key(view, GDK_KEY_PRESS, GDK_KEY_a, 38);
   send_key(view, GDK_KEY_RELEASE, GDK_KEY_a, 38);

@@ -40,6 +40,11 @@ nlohmann::json eval(const RunningApp& app, const std::string& body);
 void user_click(WebKitWebView* view, int x, int y);
 void user_key_press(WebKitWebView* view);
 
+// A press and release of the key `keyval` (GDK_KEY_Tab, GDK_KEY_Up, ...), as
+// the keyboard sends it; `user_types` does so for each character of `text`.
+void user_presses(WebKitWebView* view, guint keyval);
+void user_types(WebKitWebView* view, const std::string& text);
+
 // A key held down: its press, `repeats` more presses as the keyboard's
 // auto-repeat sends them, then its release.
 void user_holds_key(WebKitWebView* view, int repeats);

@@ -34,7 +34,7 @@ class GtkShell final : public ShellApp, public RunningShell {
   GtkWindow* window(const std::string& label) const;
 
  private:
-  Result<void> init_web_context();
+  Result<void> init_web_context(const std::string& language);
 
   app::AppContext context_;
   std::vector<Plugin> plugins_;
