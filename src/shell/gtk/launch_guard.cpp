@@ -30,6 +30,7 @@ struct Guard {
   bool burst_reported = false;
   std::deque<std::pair<std::string, bool>> navigations;  // uri, user gesture; newest last
   std::deque<std::string> own_downloads;  // each saved once, as the user asked
+  std::pair<std::string, std::string> focused;  // the document with the focus, its title
 };
 
 Guard* guard_of(WebKitWebView* view) {
@@ -99,6 +100,8 @@ void on_input_report(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     const bool gone = boolean_property(report, "gone");
     if (!focus.empty()) g->credit.focus_moves(doc, focus == "in");
     if (gone) g->credit.gone(doc);
+    if (focus == "in") g->focused = {doc, string_property(report, "title")};
+    else if ((focus == "out" || gone) && g->focused.first == doc) g->focused = {};
   } else if (what == "calm") {
     g->credit.calms(doc);
   }
@@ -109,6 +112,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
   Guard* g = guard_of(view);
   if (!g || event != WEBKIT_LOAD_COMMITTED) return;
   g->credit.forget_documents();
+  g->focused = {};
 }
 
 void remember(std::deque<std::string>& list, std::string_view uri) {
@@ -172,6 +176,11 @@ bool navigated_by_user(WebKitWebView* view, std::string_view uri) {
 bool window_by_user(WebKitWebView* view, bool user_gesture) {
   Guard* g = guard_of(view);
   return g && g->credit.window_by_user(user_gesture);
+}
+
+std::string focused_document_title(WebKitWebView* view) {
+  Guard* g = guard_of(view);
+  return g ? g->focused.second : "";
 }
 
 bool may_launch(WebKitWebView* view, bool by_user) {

@@ -102,8 +102,11 @@
     window.addEventListener(type, function (e) {
       if (!e.isTrusted) return;
       var extra = { gesture: CARRIERS.indexOf(type) >= 0 };
-      // The window's own focus: which document has it.
-      if (e.target === window && (type === 'focus' || type === 'blur')) extra.focus = type === 'focus' ? 'in' : 'out';
+      // The window's own focus: which document has it, and what it is called.
+      if (e.target === window && (type === 'focus' || type === 'blur')) {
+        extra.focus = type === 'focus' ? 'in' : 'out';
+        extra.title = document.title;
+      }
       if (type === 'pagehide' && !e.persisted) extra.gone = true;
       tell('other', extra);
       if (extra.gone) leaving = true;
