@@ -5,17 +5,10 @@
 
 #include "shell/download_names.hpp"
 #include "shell/gtk/launch_guard.hpp"
+#include "shell/gtk/user_folders.hpp"
 
 namespace quorva::shell::gtk {
 namespace {
-
-std::filesystem::path documents_folder() {
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-  std::filesystem::path folder = dir ? dir : std::filesystem::path(g_get_home_dir()) / "Documents";
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  return folder;
-}
 
 // WebKit prints the document that asked, but does not say which one it is:
 // a page prints a frame by giving it the focus first, as the invoice
@@ -28,7 +21,8 @@ std::string printed_title(WebKitWebView* view) {
 
 // Runs before WebKit's own handler, which shows the dialog with these settings.
 gboolean on_print(WebKitWebView* view, WebKitPrintOperation* operation, gpointer) {
-  const auto file = unique_download_path(documents_folder(), printed_file_name(printed_title(view)));
+  const auto file =
+      unique_download_path(user_folder(G_USER_DIRECTORY_DOCUMENTS, "Documents"), printed_file_name(printed_title(view)));
   gchar* uri = file ? g_filename_to_uri(file.value().c_str(), nullptr, nullptr) : nullptr;
   if (!uri) return FALSE;  // the dialog's own suggestion then
   GtkPrintSettings* given = webkit_print_operation_get_print_settings(operation);
