@@ -29,8 +29,8 @@ class FormControls : public AppSuite {
                          patience);
   }
 
-  // A real click on the left end of the first field matching `selector`, where its first part is.
-  static void click_start_of(const std::string& selector) {
+  // A real click into the first field matching `selector`.
+  static void click_into(const std::string& selector) {
     const json at = page("const e = document.querySelector(" + json(selector).dump() + ");"
                          "e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect();"
                          "return { x: Math.round(r.left + 12), y: Math.round(r.top + r.height / 2) };");
@@ -42,9 +42,15 @@ class FormControls : public AppSuite {
 };
 
 // The date field's parts stand in the German order, day first: the arrow key
-// on its first part changes the day (on an English desktop, the month).
+// on its first part changes the day (on an English desktop, the month). The
+// field gets the focus as Tab gives it, on its first part (a click would open
+// the desktop's calendar too, which may take the key).
 TEST_F(FormControls, TheDateFieldHasTheDayFirst) {
-  click_start_of("[data-f=date]");
+  page("document.querySelector('[data-f=number]').focus(); return true;");
+  user_presses(app_->view, GDK_KEY_Tab);
+  ASSERT_TRUE(gtkshell::spin_until([] {
+    return page("return document.activeElement === document.querySelector('[data-f=date]');") == true;
+  }, patience));
   user_presses(app_->view, GDK_KEY_Up);
   std::string date;
   gtkshell::spin_until([&] {
@@ -53,13 +59,12 @@ TEST_F(FormControls, TheDateFieldHasTheDayFirst) {
   }, patience);
   EXPECT_EQ(date, "2026-11-28");
   EXPECT_EQ(page("return EDIT.date;"), "2026-11-28");
-  user_presses(app_->view, GDK_KEY_Escape);  // the calendar the click opened closes
 }
 
 // A quantity typed the German way, with a decimal comma, is read as that
 // number and shown with the comma again.
 TEST_F(FormControls, ANumberFieldReadsADecimalComma) {
-  click_start_of("[data-it='0'][data-k=qty]");
+  click_into("[data-it='0'][data-k=qty]");
   page("document.activeElement.select(); return true;");
   user_types(app_->view, "2,5");
   EXPECT_TRUE(gtkshell::spin_until([] { return page("return EDIT.items[0].qty;") == 2.5; }, patience))

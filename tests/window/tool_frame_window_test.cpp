@@ -6,6 +6,7 @@
 // in the page's own tool view, from the local HTTPS backend.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,8 +54,9 @@ class ToolFrame : public BackendSuite {
     ASSERT_TRUE(wait_for("return __frames.some((m) => m.focused);"));
   }
 
-  // What the tool says once the timers of the events named in `done` have
-  // all run ("change-900"): the events that ran its code, the field's text.
+  // What the tool says once the events named in `done` have run and the
+  // timers each of them set have all run too ("change" as often as
+  // "change-900"): the events that ran its code, the field's text.
   static json tool_after(const std::vector<std::string>& done) {
     json said;
     gtkshell::spin_until([&] {
@@ -62,9 +64,11 @@ class ToolFrame : public BackendSuite {
            "return true;");
       wait_for("return __frames.some((m) => m.ran);");
       said = page("return __frames.find((m) => m.ran);");
-      for (const std::string& event : done)
-        if (std::find(said["ran"].begin(), said["ran"].end(), event + "-900") == said["ran"].end()) return false;
-      return true;
+      const json& ran = said["ran"];
+      return std::all_of(done.begin(), done.end(), [&](const std::string& event) {
+        const auto times = std::count(ran.begin(), ran.end(), event);
+        return times > 0 && std::count(ran.begin(), ran.end(), event + "-900") == times;
+      });
     }, patience);
     return said;
   }
