@@ -155,6 +155,19 @@ TEST(FrameCredit, AfterAnotherSitesCodeRanOnlyWhatTheInputAskedForItselfCounts) 
   EXPECT_TRUE(credit.by_user(true, "mailto:kunde@example.org"));
 }
 
+// A frame that vanishes without saying so (a PDF viewer's document) is taken
+// for calm once its timers could no longer act, whatever came after it.
+TEST(FrameCredit, AFrameThatStopsReportingIsCalmAfterALongestWait) {
+  auto now = LimitClock::time_point{} + 100h;
+  FrameCredit credit([&] { return now; });
+  for (const std::string& step : {"press page", "other frame", "ends page", "settles page", "input page", "ends page"})
+    tell(credit, step);
+  now += FrameCredit::longest_unsettled - 1ms;
+  EXPECT_FALSE(credit.by_user(true, "mailto:kunde@example.org"));
+  now += 1ms;
+  EXPECT_TRUE(credit.by_user(true, "mailto:kunde@example.org"));
+}
+
 TEST(FrameCredit, TheLinkAnUndisturbedClickFollowsStaysTheUsers) {
   FrameCredit credit;
   credit.note_press();
