@@ -258,7 +258,17 @@ function stmtColumns(hdr) {
     status: csvCol(hdr, CSVX.status),
     id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
     sign: -1,
+    endToEnd: -1,
   };
+}
+
+// The payer's own reference (the SEPA end-to-end id, where payers' software
+// puts the invoice number), when the file keeps it in a column that is not
+// already the purpose's reference: searched for invoice numbers, not shown.
+const END_TO_END = /end-to-end|kundenreferenz/;
+function endToEndColumn(hdr, col) {
+  const c = hdr.findIndex((h) => END_TO_END.test(h));
+  return c === col.ref ? -1 : c;
 }
 
 const hasAmountColumn = (col) => col.amount >= 0 || col.soll >= 0;
@@ -358,49 +368,83 @@ function counterparty(r, col, amount) {
   return stmtCell(r, col.payee >= 0 ? col.payee : col.payer);
 }
 
+// Older Volksbank/Raiffeisen exports break a purpose every 27 characters,
+// inside words and numbers ("Zusammenarbe⏎it", "RE-2025-0⏎17"), below a
+// booking text on a line of its own. In a cell whose lines before the last
+// are at most that long, a line of exactly that length goes on in the next.
+const FIXED_LINE = 27;
+function joinFixedLines(text) {
+  if (!text.includes('\n')) return text;
+  const lines = text.split('\n');
+  const before = lines.slice(0, -1);
+  if (before.some((l) => l.length > FIXED_LINE) || !before.some((l) => l.length === FIXED_LINE)) return text;
+  let out = lines[0];
+  for (let i = 1; i < lines.length; i++) out += (lines[i - 1].length === FIXED_LINE ? '' : '\n') + lines[i];
+  return out;
+}
+
+// What reading a statement's rows needs: the rows, where the bookings start,
+// the columns, the file's number form and the identical rows counted so far;
+// null without a header row or an amount column.
+function statementReader(text) {
+  const rows = csvRows(text);
+  const h = stmtHeaderRow(rows);
+  if (h < 0) return null;
+  const hdr = rows[h].map((c) => c.toLowerCase().trim());
+  const col = stmtColumns(hdr);
+  if (!hasAmountColumn(col)) return null;
+  const body = rows.slice(h + 1);
+  col.sign = signColumn(hdr, body, col.amount);
+  col.endToEnd = endToEndColumn(hdr, col);
+  const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
+  return { body, col, german, seen: new Map() };
+}
+
+// One row as { b: booking, content, n, endToEnd }, or null for a row that is
+// no booking. `n`: identical rows before it in the file, -1 for a booking
+// with a transaction id; `content` is worked out only `withContent`.
+function readBooking(reader, r, withContent) {
+  const { col, german, seen } = reader;
+  if (noBooking(r, col)) return null;
+  const amount = rowAmount(r, col, german);
+  if (!amount) return null;
+  if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) return null;
+  const date = csvDate(stmtCell(r, col.date));
+  const name = counterparty(r, col, amount);
+  const desc = joinFixedLines(stmtCell(r, col.desc)), ref = joinFixedLines(stmtCell(r, col.ref));
+  let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
+  if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
+  const b = { date, amount, name, purpose };
+  if (col.bal >= 0) {
+    const bal = csvAmount(stmtCell(r, col.bal), german);
+    if (bal !== null) b.balance = bal;
+  }
+  const id = stmtCell(r, col.id);
+  const content = id && !withContent ? '' : stmtContent(b);
+  let n = -1;
+  if (id) {
+    b.ref = id;
+  } else {
+    n = seen.get(content) || 0;
+    seen.set(content, n + 1);
+    b.ref = content + '|' + n;
+  }
+  return { b, content, n, endToEnd: stmtCell(r, col.endToEnd) };
+}
+
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 // `contents`, when given, receives each booking's stmtContent in the same
 // order, and `counts` the number of identical rows before it (-1 for a
 // booking that carries a transaction id).
 function parseStatement(text, contents, counts) {
-  const rows = csvRows(text);
-  const h = stmtHeaderRow(rows);
-  if (h < 0) return [];
-  const hdr = rows[h].map((c) => c.toLowerCase().trim());
-  const col = stmtColumns(hdr);
-  if (!hasAmountColumn(col)) return [];
-  const body = rows.slice(h + 1);
-  col.sign = signColumn(hdr, body, col.amount);
-  const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
+  const reader = statementReader(text);
+  if (!reader) return [];
   const out = [];
-  const seen = new Map(); // content -> identical rows so far
-  for (const r of body) {
-    if (noBooking(r, col)) continue;
-    const amount = rowAmount(r, col, german);
-    if (!amount) continue;
-    if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) continue;
-    const date = csvDate(stmtCell(r, col.date));
-    const name = counterparty(r, col, amount);
-    const desc = stmtCell(r, col.desc), ref = stmtCell(r, col.ref);
-    let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
-    if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
-    const b = { date, amount, name, purpose };
-    if (col.bal >= 0) {
-      const bal = csvAmount(stmtCell(r, col.bal), german);
-      if (bal !== null) b.balance = bal;
-    }
-    const id = stmtCell(r, col.id);
-    const content = id && !contents ? '' : stmtContent(b);
-    let n = -1;
-    if (id) {
-      b.ref = id;
-    } else {
-      n = seen.get(content) || 0;
-      seen.set(content, n + 1);
-      b.ref = content + '|' + n;
-    }
-    if (contents) { contents.push(content); counts.push(n); }
-    out.push(b);
+  for (const r of reader.body) {
+    const row = readBooking(reader, r, !!contents);
+    if (!row) continue;
+    if (contents) { contents.push(row.content); counts.push(row.n); }
+    out.push(row.b);
   }
   return out;
 }
@@ -438,74 +482,113 @@ function earlierGrossCents(inv) {
   return Math.round(items.reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0) * 1.19 * 100);
 }
 
-// The open invoices in stored order, with what matching compares: the
-// amounts that pay each (its gross, and the earlier one where that differs)
-// and the least of them.
-function openInvoices() {
-  const list = Array.isArray(S.invoices) ? S.invoices : [];
-  return list.filter((inv) => inv && inv.status === 'open').map((inv) => {
-    const due = grossCents(inv), before = earlierGrossCents(inv);
-    return {
-      inv,
-      num: matchText(inv.number),
-      cust: matchText(inv.customer),
-      amounts: due === before ? [due] : [due, before],
-      least: Math.min(due, before),
-    };
-  });
+// Banks run a number into what follows it: the next SEPA field
+// ("EREF+RE-2025-017SVWZ+…") or, where an export joined two lines without a
+// space, the next word ("…RE-2025-017Dreh Januar"). Invoice numbers are
+// looked for in a text with a space put in there, and read the same way.
+const SEPA_TAG = /(?:EREF|KREF|MREF|CRED|DEBT|COAM|OAMT|SVWZ|ABWA|ABWE|IBAN|BIC)\+/g;
+const DIGIT_THEN_WORD = /(\d)(?=\p{Lu}\p{Ll})/gu;
+function numberText(text) {
+  return matchText(String(text ?? '').replace(SEPA_TAG, ' $&').replace(DIGIT_THEN_WORD, '$1 '));
 }
 
-// Numbers are looked up by their first characters; shorter ones are tried one by one.
-const NUM_HEAD = 3;
-
-// The open invoices indexed for matching: by the head of their number and by
-// the amounts that pay them in cents. `order` is the stored order, since the
-// first open invoice that fits wins; a paid one is marked `taken`.
-function openInvoiceIndex() {
-  const open = openInvoices();
-  const byHead = new Map(), byCents = new Map(), short = [];
-  const add = (map, key, o) => {
-    const list = map.get(key);
-    if (list) list.push(o); else map.set(key, [o]);
-  };
-  open.forEach((o, order) => {
-    o.order = order;
-    o.taken = false;
-    if (o.num.length >= NUM_HEAD) add(byHead, o.num.slice(0, NUM_HEAD), o);
-    else if (o.num) short.push(o);
-    if (o.cust) for (const c of o.amounts) if (Number.isFinite(c)) add(byCents, c, o);
-  });
-  return { byHead, byCents, short, left: open.length };
-}
-
-// The open invoice an income is for. A number the text names as a whole
-// word wins (the first such invoice in stored order), whatever the amount;
-// else the first invoice that the amount pays and whose customer's name
-// stands in the text as whole words.
-function matchInvoice(b, index) {
-  const text = matchText(b.purpose + ' ' + b.name);
-  let best = null;
-  const earlier = (o) => !o.taken && (!best || o.order < best.order);
-  for (const o of index.short) {
-    if (earlier(o) && hasToken(text, o.num)) best = o;
+// Each piece of `text` that is `lengths` long (ascending) and stands as a
+// token of its own (tokenAt), given to `take`: the lookups that find the
+// numbers and names a text holds, whatever the size of the book.
+function eachToken(text, lengths, take) {
+  const n = text.length;
+  if (!n || !lengths.length) return;
+  const alnum = new Uint8Array(n);
+  for (let i = 0; i < n; i++) {
+    const c = text.charCodeAt(i);
+    alnum[i] = c < 128 ? (c >= 48 && c <= 57) || (c >= 97 && c <= 122) || (c >= 65 && c <= 90) ? 1 : 0 :
+      TOKEN_ALNUM.test(text[i]) ? 1 : 0;
   }
-  for (let at = 0; at + NUM_HEAD <= text.length; at++) {
-    const list = index.byHead.get(text.substr(at, NUM_HEAD));
-    if (!list) continue;
-    for (const o of list) {
-      if (earlier(o) && text.startsWith(o.num, at) && tokenAt(text, at, o.num.length)) best = o;
+  // A letter or digit at i, or a joiner at i with one beyond it (tokenAt).
+  const inside = (i, beyond) => i >= 0 && i < n && (alnum[i] === 1 ||
+    (beyond >= 0 && beyond < n && alnum[beyond] === 1 && TOKEN_JOINER.test(text[i])));
+  const ends = new Uint8Array(n + 1);
+  for (let e = 1; e <= n; e++) ends[e] = inside(e, e + 1) ? 0 : 1;
+  for (let s = 0; s < n; s++) {
+    if (text[s] === ' ' || inside(s - 1, s - 2)) continue;
+    for (const len of lengths) {
+      const e = s + len;
+      if (e > n) break;
+      if (ends[e]) take(text.slice(s, e));
     }
   }
-  if (best) return best;
-  for (const o of index.byCents.get(cents(b.amount)) || []) {
-    if (earlier(o) && hasToken(text, o.cust)) best = o;
-  }
-  return best;
 }
 
-// A payment pays its invoice when it covers an amount the invoice asked for;
-// a part payment leaves it open.
-function paysInFull(b, o) { return cents(b.amount) >= o.least; }
+const addTo = (map, key, value) => {
+  const list = map.get(key);
+  if (list) list.push(value); else map.set(key, [value]);
+};
+
+// The invoice book indexed for matching: the open invoices by number and by
+// the amounts that pay them with the customer's name (an invoice's gross, and
+// the earlier one where that differs), and the numbers of the book that are
+// not open. `order` is the stored order, since the first invoice that fits
+// wins; one paid by this import is marked `taken`.
+function invoiceIndex() {
+  return { open: new Map(), closed: new Set(), byAmount: new Map(), numLengths: new Set(), custLengths: new Set(), left: 0 };
+}
+
+function indexInvoice(index, inv, order) {
+  if (!inv) return;
+  const num = numberText(inv.number);
+  if (num) index.numLengths.add(num.length);
+  if (inv.status !== 'open') {
+    if (num) index.closed.add(num);
+    return;
+  }
+  const due = grossCents(inv), before = earlierGrossCents(inv);
+  const o = { inv, order, taken: false, cust: matchText(inv.customer), amounts: due === before ? [due] : [due, before] };
+  o.least = Math.min(...o.amounts);
+  index.left++;
+  if (num) addTo(index.open, num, o);
+  if (!o.cust) return;
+  index.custLengths.add(o.cust.length);
+  for (const c of o.amounts) if (Number.isFinite(c)) addTo(index.byAmount, c + ' ' + o.cust, o);
+}
+
+// The lengths to look for, ascending, once the book is indexed.
+function finishIndex(index) {
+  index.numLengths = [...index.numLengths].sort((x, y) => x - y);
+  index.custLengths = [...index.custLengths].sort((x, y) => x - y);
+  return index;
+}
+
+// The open invoice an income is for, as { o, pays }, or null.
+// A text that names numbers of the book is for those invoices only: of the
+// open ones it names, the first in stored order where the payment plausibly
+// belongs (its amount is the gross, or the customer pays and covers it) is
+// paid; else the first it names is only shown (a part payment, a mistyped or
+// an unrelated number). Naming only invoices that are not open (paid before,
+// or by an earlier row of this file) pays nothing. A text that names no
+// number pays the first invoice whose amount it is and whose customer's
+// name stands in it as whole words. `endToEnd`: the payer's own reference.
+function matchInvoice(b, index, endToEnd = '') {
+  const text = matchText(b.purpose + ' ' + b.name), amount = cents(b.amount);
+  const named = [];
+  let namesOther = false;
+  eachToken(numberText(b.purpose + ' ' + b.name + ' ' + endToEnd), index.numLengths, (t) => {
+    for (const o of index.open.get(t) || []) if (o.taken) namesOther = true; else named.push(o);
+    if (index.closed.has(t)) namesOther = true;
+  });
+  if (named.length) {
+    named.sort((x, y) => x.order - y.order);
+    const fits = named.find((o) => o.amounts.includes(amount) || (amount >= o.least && !!o.cust && hasToken(text, o.cust)));
+    return { o: fits || named[0], pays: !!fits };
+  }
+  if (namesOther) return null;
+  let best = null;
+  eachToken(text, index.custLengths, (t) => {
+    for (const o of index.byAmount.get(amount + ' ' + t) || []) {
+      if (!o.taken && (!best || o.order < best.order)) best = o;
+    }
+  });
+  return best && { o: best, pays: true };
+}
 
 // The `cap` newest bookings, newest first; bookings of one day keep their
 // order, as a stable sort by date would leave them. Bookings without a date
@@ -533,22 +616,33 @@ const byDateDesc = byText((b) => String((b && b.date) || ''), -1);
 async function importStatement(file, src) {
   const text = await readCsvFile(file);
   if (text === null) return;
-  const contents = [], counts = [];
-  const parsed = parseStatement(text, contents, counts);
+  const reader = statementReader(text);
+  const parsed = [], contents = [], counts = [], endToEnd = [];
+  for (const r of reader ? reader.body : []) {
+    const row = readBooking(reader, r, true);
+    if (!row) continue;
+    parsed.push(row.b);
+    contents.push(row.content);
+    counts.push(row.n);
+    endToEnd.push(row.endToEnd);
+  }
   if (!parsed.length) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
   if (!Array.isArray(S.statements)) S.statements = [];
   const known = new Set(S.statements.map((b) => b && b.ref));
-  // Stored bookings of this source by content, however their refs were made.
+  // Stored bookings of this source by content, however their refs were made
+  // (a purpose stored with the fixed line breaks counts as joined).
   const storedContent = new Map();
   for (const b of S.statements) {
     if (!b || b.src !== src) continue;
-    const c = stmtContent(b);
+    const c = stmtContent(b.purpose.includes('\n') ? { ...b, purpose: joinFixedLines(b.purpose) } : b);
     storedContent.set(c, (storedContent.get(c) || 0) + 1);
   }
   const seen = new Map();
   const withoutIds = counts.every((n) => n >= 0);
   const fresh = [];
-  const open = openInvoiceIndex();
+  const index = invoiceIndex();
+  (Array.isArray(S.invoices) ? S.invoices : []).forEach((inv, order) => indexInvoice(index, inv, order));
+  finishIndex(index);
   let dup = 0, paid = 0;
   for (let k = 0; k < parsed.length; k++) {
     const b = parsed[k];
@@ -569,13 +663,13 @@ async function importStatement(file, src) {
     b.ref = src + '|' + b.ref;
     b.src = src;
     if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
-    const hit = b.amount > 0 && open.left ? matchInvoice(b, open) : null;
-    // The booking shows the invoice it is for, also when it pays only part.
-    if (hit) b.matched = hit.inv.number;
-    if (hit && paysInFull(b, hit)) {
-      const inv = hit.inv;
-      hit.taken = true;
-      open.left--;
+    const hit = b.amount > 0 && index.left ? matchInvoice(b, index, endToEnd[k]) : null;
+    // The booking shows the invoice it is for, also when it does not pay it.
+    if (hit) b.matched = hit.o.inv.number;
+    if (hit && hit.pays) {
+      const inv = hit.o.inv;
+      hit.o.taken = true;
+      index.left--;
       inv.status = 'paid';
       inv.paidAt = b.date || today();
       paid++;
