@@ -613,37 +613,125 @@ function newestBookings(list, cap) {
 // Newest first; bookings without a date last.
 const byDateDesc = byText((b) => String((b && b.date) || ''), -1);
 
-async function importStatement(file, src) {
+/* An import reads, checks and matches in slices of the page's one thread
+   and hands it back in between, so the window draws its frames, answers and
+   shows the import's progress in the statement box while a large file is
+   read. Nothing of it enters the state until it is done: it is planned
+   against the stored bookings and invoices, then put in at once and saved,
+   so a save in between (or a closed window) stores all of it or nothing. */
+
+const SLICE_MS = 30;
+
+// The import under way, drawn in its statement box: { src, done } (0 to 1).
+let IMPORTING = null;
+
+// Imports run one after another, each seeing what the ones before stored.
+let importQueue = Promise.resolve();
+
+function importStatement(file, src) {
+  const run = importQueue.then(() => importStatementNow(file, src));
+  importQueue = run.catch(() => {});
+  return run;
+}
+
+// A task of its own, after the window had its turn to draw.
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// `pause(done)` hands the thread back once the current slice has taken its
+// time, showing `done` of the import in its box.
+function importSlices(src) {
+  let since = performance.now();
+  return async (done) => {
+    if (performance.now() - since < SLICE_MS) return;
+    showImportProgress(src, done);
+    await nextTask();
+    since = performance.now();
+  };
+}
+
+async function importStatementNow(file, src) {
   const text = await readCsvFile(file);
   if (text === null) return;
-  const reader = statementReader(text);
-  const parsed = [], contents = [], counts = [], endToEnd = [];
-  for (const r of reader ? reader.body : []) {
-    const row = readBooking(reader, r, true);
-    if (!row) continue;
-    parsed.push(row.b);
-    contents.push(row.content);
-    counts.push(row.n);
-    endToEnd.push(row.endToEnd);
+  const pause = importSlices(src);
+  showImportProgress(src, 0);
+  try {
+    let read, plan;
+    for (;;) {
+      read = await readStatement(text, pause);
+      if (!read.parsed.length) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
+      plan = await planImport(read, src, pause);
+      // Read and planned again when a restored backup replaced the state meanwhile.
+      if (plan.state === S) break;
+    }
+    const { paid, dropped } = putImport(plan);
+    // Writing a large state, then drawing it, each in a task of its own.
+    await pause(1);
+    const saved = save();
+    await pause(1);
+    showImportProgress(null);
+    render();
+    renderNav();
+    if (!saved) return;
+    sound(paid ? 'money' : 'tap');
+    toast(src + ': ' + read.parsed.length + ' Buchungen gelesen' +
+      (plan.dup ? ' · ' + plan.dup + ' schon da' : '') +
+      (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : '') +
+      (dropped ? ' · ' + dropped + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
+  } finally {
+    showImportProgress(null);
   }
-  if (!parsed.length) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
-  if (!Array.isArray(S.statements)) S.statements = [];
-  const known = new Set(S.statements.map((b) => b && b.ref));
+}
+
+// The file's bookings (parseStatement in slices), with their contents,
+// counts of identical rows before them and the payers' references.
+async function readStatement(text, pause) {
+  const read = { parsed: [], contents: [], counts: [], endToEnd: [] };
+  const reader = statementReader(text);
+  if (!reader) return read;
+  const rows = reader.body;
+  for (let i = 0; i < rows.length; i++) {
+    const row = readBooking(reader, rows[i], true);
+    if (row) {
+      read.parsed.push(row.b);
+      read.contents.push(row.content);
+      read.counts.push(row.n);
+      read.endToEnd.push(row.endToEnd);
+    }
+    if ((i & 63) === 63) await pause(0.4 * i / rows.length);
+  }
+  return read;
+}
+
+// What the import adds to the state as it stands: the new bookings, the
+// invoices they pay and how many were there already. Only the bookings as
+// read are changed.
+async function planImport(read, src, pause) {
+  const state = S;
+  const stored = Array.isArray(state.statements) ? state.statements : [];
+  const known = new Set();
   // Stored bookings of this source by content, however their refs were made
   // (a purpose stored with the fixed line breaks counts as joined).
   const storedContent = new Map();
-  for (const b of S.statements) {
-    if (!b || b.src !== src) continue;
-    const c = stmtContent(b.purpose.includes('\n') ? { ...b, purpose: joinFixedLines(b.purpose) } : b);
-    storedContent.set(c, (storedContent.get(c) || 0) + 1);
+  for (let i = 0; i < stored.length; i++) {
+    const b = stored[i];
+    if (b) known.add(b.ref);
+    if (b && b.src === src) {
+      const c = stmtContent(b.purpose.includes('\n') ? { ...b, purpose: joinFixedLines(b.purpose) } : b);
+      storedContent.set(c, (storedContent.get(c) || 0) + 1);
+    }
+    if ((i & 255) === 255) await pause(0.4 + 0.1 * i / stored.length);
   }
+  const invoices = Array.isArray(state.invoices) ? state.invoices : [];
+  const index = invoiceIndex();
+  for (let i = 0; i < invoices.length; i++) {
+    indexInvoice(index, invoices[i], i);
+    if ((i & 255) === 255) await pause(0.5 + 0.1 * i / invoices.length);
+  }
+  finishIndex(index);
+  const { parsed, contents, counts, endToEnd } = read;
   const seen = new Map();
   const withoutIds = counts.every((n) => n >= 0);
-  const fresh = [];
-  const index = invoiceIndex();
-  (Array.isArray(S.invoices) ? S.invoices : []).forEach((inv, order) => indexInvoice(index, inv, order));
-  finishIndex(index);
-  let dup = 0, paid = 0;
+  const plan = { state, fresh: [], payments: [], dup: 0 };
   for (let k = 0; k < parsed.length; k++) {
     const b = parsed[k];
     // A booking without a transaction id is there when the stored bookings
@@ -662,34 +750,63 @@ async function importStatement(file, src) {
     }
     b.ref = src + '|' + b.ref;
     b.src = src;
-    if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
-    const hit = b.amount > 0 && index.left ? matchInvoice(b, index, endToEnd[k]) : null;
-    // The booking shows the invoice it is for, also when it does not pay it.
-    if (hit) b.matched = hit.o.inv.number;
-    if (hit && hit.pays) {
-      const inv = hit.o.inv;
-      hit.o.taken = true;
-      index.left--;
-      inv.status = 'paid';
-      inv.paidAt = b.date || today();
-      paid++;
-      editorTakesPayment(inv);
+    if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) {
+      plan.dup++;
+    } else {
+      const hit = b.amount > 0 && index.left ? matchInvoice(b, index, endToEnd[k]) : null;
+      // The booking shows the invoice it is for, also when it does not pay it.
+      if (hit) b.matched = hit.o.inv.number;
+      if (hit && hit.pays) {
+        hit.o.taken = true;
+        index.left--;
+        plan.payments.push([hit.o.inv, b]);
+      }
+      plan.fresh.push(b);
     }
-    fresh.push(b);
+    if ((k & 63) === 63) await pause(0.6 + 0.4 * k / parsed.length);
   }
-  const all = S.statements.concat(fresh);
+  return plan;
+}
+
+// Puts a plan into the state at once: the invoices it pays that are still
+// open in the book, and the new bookings (the newest kept where the state
+// has a cap). Gives how many invoices were paid and bookings dropped.
+function putImport(plan) {
+  let paid = 0;
+  const book = plan.payments.length ? new Set(S.invoices) : null;
+  for (const [inv, b] of plan.payments) {
+    if (!book.has(inv) || inv.status !== 'open') continue;
+    inv.status = 'paid';
+    inv.paidAt = b.date || today();
+    paid++;
+    editorTakesPayment(inv);
+  }
+  if (!Array.isArray(S.statements)) S.statements = [];
+  const all = S.statements.concat(plan.fresh);
   const kept = newestBookings(all, bookingCap());
-  const dropped = all.length - kept.length;
   S.statements.length = 0;
   for (const b of kept) S.statements.push(b);
-  if (!save()) { render(); renderNav(); return; }
-  sound(paid ? 'money' : 'tap');
-  toast(src + ': ' + parsed.length + ' Buchungen gelesen' +
-    (dup ? ' · ' + dup + ' schon da' : '') +
-    (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : '') +
-    (dropped ? ' · ' + dropped + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
-  render();
-  renderNav();
+  return { paid, dropped: all.length - kept.length };
+}
+
+// The progress of the import of `src` (0 to 1) in its statement box, or
+// none: drawn into the box where it is on screen (a redraw draws it too).
+function showImportProgress(src, done = 0) {
+  IMPORTING = src ? { src, done } : null;
+  for (const el of document.querySelectorAll('[data-importing]')) el.remove();
+  if (!src) return;
+  for (const box of document.querySelectorAll('.dropbox[data-drop]')) {
+    if (box.dataset.drop === src) box.insertAdjacentHTML('afterend', importProgress(src));
+  }
+}
+
+function importProgress(src) {
+  if (!IMPORTING || IMPORTING.src !== src) return '';
+  const pct = Math.floor(IMPORTING.done * 100);
+  return '<div class="stprogress" data-importing="' + esc(src) + '" role="progressbar" aria-valuemin="0" aria-valuemax="100"' +
+    ' aria-valuenow="' + pct + '" aria-label="Einlesen">' +
+    '<span class="stbar"><span style="width:' + pct + '%"></span></span>' +
+    '<span class="sttext">Buchungen werden eingelesen … ' + pct + ' %</span></div>';
 }
 
 function stmts(src) {
@@ -748,7 +865,7 @@ function stmtBox(src, help) {
     '<span class="dbtext"><b>CSV-Datei hier reinziehen</b><span>' + esc(help) + '</span></span>' +
     '<span class="btn sm primary">CSV hochladen</span>' +
     '<input type="file" hidden multiple accept=".csv,text/csv,text/plain" data-stmt="' + esc(src) + '">' +
-    '</label>';
+    '</label>' + importProgress(src);
   if (!list.length) return html;
   let inSum = 0, outSum = 0;
   for (const b of list) {
