@@ -10,7 +10,6 @@
 // Kontoauszug box's import. The frames are the page's animation frames.
 // Run it on a private display with fresh data folders: bench/import/window.sh.
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -19,29 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
 #include "window/window_fixture.hpp"
 
 using nlohmann::json;
 using namespace quorva::testing;
 namespace fs = std::filesystem;
-namespace gtkshell = quorva::shell::gtk;
-
-namespace {
-
-json run(const RunningApp& app, const std::string& body) {
-  auto r = gtkshell::evaluate(app.view, body, std::chrono::minutes(10));
-  if (!r) throw std::runtime_error("page script failed: " + r.error());
-  return json::parse(r.value());
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-}  // namespace
 
 int main(int argc, char** argv) try {
   int rows = 50000, invoices = 50000, reps = 3;
@@ -60,15 +42,20 @@ int main(int argc, char** argv) try {
   RunningApp app = start_app();
   std::vector<double> ms, longest;
   for (int rep = 0; rep < reps; ++rep) {
-    const json r = run(app, scripts + "S = stateFrom(__stateBook.state(" + std::to_string(invoices) + ", 0));"
+    const json r = eval(app, scripts + "S = stateFrom(__stateBook.state(" + std::to_string(invoices) + ", 0));"
                         "if (!save()) throw new Error('save failed');"
                         "document.getElementById('welcome')?.remove(); location.hash = '#einstellungen';"
                         "const text = __importBench.statement(" + std::to_string(rows) + ");"
                         "return await __importBench.run(text);");
+    if (r.is_null()) throw std::runtime_error("the import did not end");
     std::fprintf(stderr, "round %d: %s\n", rep + 1, r.dump().c_str());
     ms.push_back(r["ms"].get<double>());
     longest.push_back(r["longest"].get<double>());
   }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   std::printf("%d rows over %d invoices, %d rounds (median, worst)\n", rows, invoices, reps);
   std::printf("  import                  %9.0f ms %9.0f ms\n", median(ms), *std::max_element(ms.begin(), ms.end()));
   std::printf("  longest without a frame %9.0f ms %9.0f ms\n", median(longest),
