@@ -355,3 +355,34 @@ test('a large statement gives the bookings and paid invoices of the plain rule',
   assert.deepEqual(got.statements, want.statements);
   assert.deepEqual(got.invoices.filter((inv) => inv.paidAt).map((inv) => inv.id).sort(), want.paid.sort());
 });
+
+test('what changes while a large import runs: a restored backup takes it, an invoice paid by hand is not paid again', async () => {
+  // The import hands the thread back between its slices (here the clock
+  // moves a millisecond at each look, so slices end at the same rows on any
+  // machine), where a report of its progress stands for what the user does
+  // meanwhile: while it reads the file, or once it has matched the first rows.
+  const rows = ['Buchungstag;Name;Verwendungszweck;Betrag', '10.06.2025;Anna;Rechnung RE-1;11,90', '10.06.2025;Bert;Rechnung RE-9;23,80'];
+  for (let i = 0; i < 6000; i++) rows.push(`${1 + (i % 28)}.05.2025;Laden ${i % 40};Einkauf ${i};-${1 + (i % 9)},00`);
+  // what, when (the part done), what happens, the book after the import, the numbers the bookings show, the message's end
+  const cases = [
+    ['a backup restored', 0, 'S = stateFrom({ invoices: [__restored] })', ['RE-9', 'paid', '2025-06-10'], ['RE-9'],
+      ' · 1 Rechnung(en) bezahlt'],
+    ['the invoice marked paid by hand', 0.6, 'S.invoices[0].status = "paid"; S.invoices[0].paidAt = "2025-06-14"; save();',
+      ['RE-1', 'paid', '2025-06-14'], ['RE-1'], ''],
+  ];
+  for (const [what, when, meanwhile, want, shown, paid] of cases) {
+    const p = page({ invoices: [invoice('a', 'RE-1', 'Anna', 10)] });
+    p.__restored = invoice('r', 'RE-9', 'Bert', 20);
+    let clock = 0;
+    p.performance = { now: () => ++clock };
+    p.run(`{ const shown = showImportProgress; let once = false;
+      showImportProgress = (src, done) => { if (src && done > ${when} && done < 1 && !once) { once = true; ${meanwhile} } shown(src, done); }; }`);
+    await p.importStatement(textFile(rows.join('\n')), 'Kontoauszug');
+    const s = p.stored();
+    assert.deepEqual(s.invoices.map((inv) => [inv.number, inv.status, inv.paidAt]), [want], what);
+    assert.equal(s.statements.length, 3000, what + ': the newest, as a browser keeps them');
+    assert.deepEqual(s.statements.filter((b) => b.matched).map((b) => b.matched), shown, what + ': the booking shows what it names');
+    assert.deepEqual(p.__log.toasts, ['Kontoauszug: 6002 Buchungen gelesen' + paid +
+      ' · 3002 ältere Buchungen entfernt (im Browser höchstens 3.000)'], what);
+  }
+});

@@ -634,8 +634,14 @@ function importStatement(file, src) {
   return run;
 }
 
-// A task of its own, after the window had its turn to draw.
-const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+// A task of its own, after the window had its turn to draw. A message, not
+// a timer: a browser may hold a hidden page's timers back to one a second.
+const nextTask = () => new Promise((resolve) => {
+  if (typeof MessageChannel !== 'function') { setTimeout(resolve, 0); return; }
+  const line = new MessageChannel();
+  line.port1.onmessage = () => { line.port1.close(); resolve(); };
+  line.port2.postMessage(0);
+});
 
 // `pause(done)` hands the thread back once the current slice has taken its
 // time, showing `done` of the import in its box.
@@ -655,17 +661,18 @@ async function importStatementNow(file, src) {
   const pause = importSlices(src);
   showImportProgress(src, 0);
   try {
-    let read, plan;
-    for (;;) {
+    let read, plan, put;
+    // Read and put again when a restored backup replaced the state meanwhile.
+    do {
       read = await readStatement(text, pause);
       if (!read.parsed.length) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
       plan = await planImport(read, src, pause);
-      // Read and planned again when a restored backup replaced the state meanwhile.
-      if (plan.state === S) break;
-    }
-    const { paid, dropped } = putImport(plan);
-    // Writing a large state, then drawing it, each in a task of its own.
-    await pause(1);
+      if (plan.state !== S) continue;
+      put = putImport(plan);
+      // Writing a large state, then drawing it, each in a task of its own.
+      await pause(1);
+    } while (plan.state !== S);
+    const { paid, dropped } = put;
     const saved = save();
     await pause(1);
     showImportProgress(null);
