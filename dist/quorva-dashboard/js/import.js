@@ -8,8 +8,10 @@ const CSVX = {
   amount: ['betrag', 'total amount', 'amount', 'gesamtbetrag', 'betrag inkl. mwst.', 'summe', 'umsatz', 'brutto', 'total'],
   skip: ['orig', 'fee', 'gebühr', 'gebuehr', 'trinkgeld', 'tip', 'steuer', 'mwst.-betrag', 'netto', 'auszahlung', 'payout'],
   date: ['date completed', 'buchungstag', 'buchungsdatum', 'transaktionsdatum', 'datum', 'date', 'valuta', 'wertstellung', 'created', 'zeit', 'time'],
-  desc: ['verwendungszweck', 'description', 'beschreibung', 'buchungstext', 'zweck', 'produkt', 'artikel'],
+  desc: ['verwendungszweck', 'description', 'beschreibung', 'buchungstext', 'zweck', 'produkt', 'artikel', 'betreff'],
   ref: ['reference', 'referenz'],
+  // The sender's note beside the subject (PayPal's "Hinweis").
+  note: ['hinweis'],
   name: ['payer', 'zahlungspflichtiger', 'auftraggeber', 'begünstigter', 'beguenstigter', 'counterparty', 'kunde', 'customer', 'karteninhaber', 'name', 'gegenkonto'],
   bal: ['balance', 'saldo', 'kontostand'],
   status: ['status', 'state'],
@@ -164,6 +166,12 @@ function csvDate(cell) {
     const y = m[3].length === 2 ? '20' + m[3] : m[3];
     return y + '-' + m[2].padStart(2, '0') + '-' + m[1].padStart(2, '0');
   }
+  // Day first with dashes too ("09-01-2025", as Wise and Qonto write it),
+  // where that is a calendar day; anything else goes on as before.
+  const d = /^(\d{1,2})-(\d{1,2})-(\d{4})(?!\d)/.exec(s);
+  if (d && +d[1] >= 1 && +d[1] <= 31 && +d[2] >= 1 && +d[2] <= 12) {
+    return d[3] + '-' + d[2].padStart(2, '0') + '-' + d[1].padStart(2, '0');
+  }
   // Other forms ("Jan 5, 2025", "5 January 2025") only with a four-digit year,
   // so stray numbers and words are not taken for dates.
   if (!/\d{4}/.test(s)) return '';
@@ -174,15 +182,19 @@ function csvDate(cell) {
 // The column for a role: an exact header first (keyword order), else the
 // first header containing a keyword and none of the words to avoid.
 function csvCol(hdr, keys, avoid = [], whole = []) {
-  for (const k of keys) {
-    const c = hdr.indexOf(k);
-    if (c >= 0) return c;
-  }
-  for (const k of keys) {
-    const c = hdr.findIndex((h) => (whole.includes(k) ? hasToken(h, k, false) : h.includes(k)) && !avoid.some((a) => h.includes(a)));
-    if (c >= 0) return c;
-  }
-  return -1;
+  const cols = csvCols(hdr, keys, avoid, whole);
+  return cols.length ? cols[0] : -1;
+}
+
+// Every column that could serve a role, in the order csvCol prefers them.
+function csvCols(hdr, keys, avoid = [], whole = []) {
+  const cols = [];
+  const take = (fits) => {
+    for (const k of keys) hdr.forEach((h, c) => { if (fits(h, k) && !cols.includes(c)) cols.push(c); });
+  };
+  take((h, k) => h === k);
+  take((h, k) => (whole.includes(k) ? hasToken(h, k, false) : h.includes(k)) && !avoid.some((a) => h.includes(a)));
+  return cols;
 }
 
 /* ---------- statements ---------- */
@@ -234,9 +246,37 @@ const isHabenHeader = (h) => /^haben\b/.test(h);
 // the payee; a column holding both ("Auftraggeber/Empfänger") is neither.
 const PAYER_WORDS = /zahlungspflichtig|auftraggeber|payer|absender/;
 const PAYEE_WORDS = /empf|begünstigt|beguenstigt|payee|recipient/;
-const ACCOUNT_WORDS = /iban|bic|konto|account|blz|nummer|bank/;
+const ACCOUNT_WORDS = /iban|bic|konto|account|blz|nummer|bank|mail/;
 function partyCol(hdr, words, others) {
   return hdr.findIndex((h) => words.test(h) && !others.test(h) && !ACCOUNT_WORDS.test(h));
+}
+
+// Not the account holder's own account ("Bankname Auftragskonto", C24's
+// "Kontoname") and not a reference ("Kundenreferenz").
+const NAME_AVOID = ['datei', 'file', 'auftragskonto', 'kontoname', 'referenz'];
+
+// A cell that identifies an account rather than naming someone: an IBAN
+// (whole or in groups of four), an account or bank number, an e-mail address.
+const ACCOUNT_CELL = /^(?:[a-z]{2}\d{2}(?:[a-z0-9]{11,30}|(?: [a-z0-9]{1,4}){3,8})|\d[\d ]{4,}|[^\s@]+@[^\s@]+\.[^\s@]+)$/i;
+
+// How many filled cells of a name column show what it holds.
+const STMT_NAME_ROWS = 50;
+
+// The name column: the first by keyword whose cells are mostly names, so
+// bunq's "Counterparty" (an IBAN) gives way to its "Name", and the own
+// account number of Commerzbank's older export ("Auftraggeberkonto") is none.
+function nameColumn(hdr, body) {
+  for (const c of csvCols(hdr, CSVX.name, NAME_AVOID)) {
+    let filled = 0, accounts = 0;
+    for (let i = 0; i < body.length && filled < STMT_NAME_ROWS; i++) {
+      const v = stmtCell(body[i], c);
+      if (!v) continue;
+      filled++;
+      if (ACCOUNT_CELL.test(v)) accounts++;
+    }
+    if (accounts * 2 <= filled) return c;
+  }
+  return -1;
 }
 
 // The statement's columns for a header row (lower case, trimmed).
@@ -249,9 +289,8 @@ function stmtColumns(hdr) {
     date: csvCol(hdr, CSVX.date),
     desc: csvCol(hdr, CSVX.desc),
     ref: csvCol(hdr, CSVX.ref),
-    // Not the account holder's own account ("Bankname Auftragskonto") and
-    // not a reference ("Kundenreferenz").
-    name: csvCol(hdr, CSVX.name, ['datei', 'file', 'auftragskonto', 'referenz']),
+    note: csvCol(hdr, CSVX.note),
+    name: csvCol(hdr, CSVX.name, NAME_AVOID),
     payer: partyCol(hdr, PAYER_WORDS, PAYEE_WORDS),
     payee: partyCol(hdr, PAYEE_WORDS, PAYER_WORDS),
     bal: csvCol(hdr, CSVX.bal),
@@ -337,23 +376,32 @@ function rowAmount(r, col, german) {
   return a;
 }
 
-// Rows that are no bookings: pending ones, which the bank lists again once
-// they are booked, and opening or closing balances.
-// A balance line names itself in a cell of its own ("Endsaldo", "Kontostand
-// vom 30.11.2026:"); a purpose such as "Kontostand-Abfrage" is a booking.
+// Rows that are no bookings: pending ones, which the bank or service lists
+// again once they are booked ("vorgemerkt", Revolut's "PENDING" or
+// "AUSSTEHEND", PayPal's "Ausstehend"), opening or closing balances, and
+// PayPal's authorisation holds with their releases, which move no money.
+// A balance line or hold names itself in a cell of its own ("Endsaldo",
+// "Kontostand vom 30.11.2026:", "Allgemeine Autorisierung"); a purpose such
+// as "Kontostand-Abfrage" is a booking.
 const NO_BOOKING_CELL =
-  /^(?:(?:umsatz )?vorgemerkt|(?:(?:anfangs|end|schluss|abschluss)saldo|(?:alter |neuer )?kontostand|(?:alter|neuer) saldo)(?: vom\b.*|:.*)?)$/i;
+  /^(?:(?:umsatz )?vorgemerkt|(?:(?:anfangs|end|schluss|abschluss)saldo|(?:alter |neuer )?kontostand|(?:alter|neuer) saldo)(?: vom\b.*|:.*)?|allgemeine (?:autorisierung|einbehaltung)|einbehaltung für offene autorisierung|(?:rückbuchung|freigabe) allgemeiner einbehaltung|general authori[sz]ation|account hold for open authori[sz]ation|reversal of general account hold)$/i;
+const PENDING_STATUS = /vorgemerkt|\b(?:pending|ausstehend)\b/i;
 function noBooking(r, col) {
-  if (col.status >= 0 && /vorgemerkt/i.test(stmtCell(r, col.status))) return true;
+  if (col.status >= 0 && PENDING_STATUS.test(stmtCell(r, col.status))) return true;
   if (/^offen$/i.test(stmtCell(r, col.date))) return true;
   for (const c of r) if (NO_BOOKING_CELL.test(c)) return true;
   return false;
 }
 
 // The counterparty: where the file keeps payer and payee apart, the payer of
-// an income and the payee of a payment; else its name column.
+// an income and the payee of a payment, unless that cell is empty (Deutsche
+// Bank's "Abweichender Auftraggeber" beside its name column); else the name
+// column.
 function counterparty(r, col, amount) {
-  if (col.payer >= 0 && col.payee >= 0) return stmtCell(r, amount > 0 ? col.payer : col.payee);
+  if (col.payer >= 0 && col.payee >= 0) {
+    const party = stmtCell(r, amount > 0 ? col.payer : col.payee);
+    if (party || col.name < 0) return party;
+  }
   if (col.name >= 0) return stmtCell(r, col.name);
   return stmtCell(r, col.payee >= 0 ? col.payee : col.payer);
 }
@@ -370,6 +418,7 @@ function parseStatement(text, contents, counts) {
   const col = stmtColumns(hdr);
   if (!hasAmountColumn(col)) return [];
   const body = rows.slice(h + 1);
+  col.name = nameColumn(hdr, body);
   col.sign = signColumn(hdr, body, col.amount);
   const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
   const out = [];
@@ -381,8 +430,9 @@ function parseStatement(text, contents, counts) {
     if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) continue;
     const date = csvDate(stmtCell(r, col.date));
     const name = counterparty(r, col, amount);
-    const desc = stmtCell(r, col.desc), ref = stmtCell(r, col.ref);
+    const desc = stmtCell(r, col.desc), ref = stmtCell(r, col.ref), note = stmtCell(r, col.note);
     let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
+    if (note && note !== desc && note !== ref) purpose = purpose ? purpose + ' · ' + note : note;
     if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
     const b = { date, amount, name, purpose };
     if (col.bal >= 0) {
