@@ -67,6 +67,43 @@ test('nothing recognised or unreadable: the stored data stays', async () => {
   assert.deepEqual(p.__log.sounds, []);
 });
 
+test('pending rows are never stored; a booking stored from one is settled by its row when it completes, or goes when it is reverted', async () => {
+  const head = 'Date started (UTC),Date completed (UTC),ID,Type,State,Description,Reference,Payer,Card number,Orig currency,' +
+    'Orig amount,Payment currency,Amount,Total amount,Exchange rate,Fee,Fee currency,Balance,Account';
+  const csv = [head,
+    '2026-03-02 09:12:01,2026-03-02 09:12:05,a1,CARD_PAYMENT,COMPLETED,Swisscom,,,4111********1111,EUR,-59.00,EUR,-59.00,-59.00,,0.00,EUR,941.00,Main EUR',
+    '2026-03-03 10:00:00,2026-03-04 10:00:02,a2,TRANSFER,COMPLETED,Payment from Kunde AG,R-2026-0001,Kunde AG,,EUR,1500.00,EUR,1500.00,1500.00,,0.00,EUR,2441.00,Main EUR',
+    '2026-03-04 11:00:00,,a3,CARD_PAYMENT,REVERTED,Migros,,,4111********1111,EUR,-20.00,EUR,-20.00,-20.00,,0.00,EUR,,Main EUR',
+    '2026-03-05 11:00:00,,a4,CARD_PAYMENT,PENDING,Hotel,,,4111********1111,EUR,-220.00,EUR,-220.00,-220.00,,0.00,EUR,,Main EUR',
+  ].join('\n');
+  // As an earlier version stored the pending rows of a2 and a3: no date, no balance.
+  const pendingIncome = { date: '', amount: 1500, name: 'Kunde AG', purpose: 'Payment from Kunde AG · R-2026-0001',
+    ref: 'Revolut|a2', src: 'Revolut', matched: 'R-2026-0001' };
+  const sale = { date: '2025-02-07', amount: 1250, name: '', purpose: 'Workshop', ref: 'SumUp|TX6', src: 'SumUp' };
+  const p = page({ statements: [sale, pendingIncome,
+    { date: '', amount: -20, name: '', purpose: 'Migros', ref: 'Revolut|a3', src: 'Revolut' }] });
+  await p.importStatement(textFile(csv), 'Revolut');
+  assert.deepEqual(p.__log.toasts, ['Revolut: 2 Buchungen gelesen · 1 aktualisiert · 1 storniert']);
+  const stored = p.stored().statements;
+  assert.deepEqual(stored, [
+    { date: '2026-03-04', amount: 1500, name: 'Kunde AG', purpose: 'Payment from Kunde AG · R-2026-0001', balance: 2441,
+      ref: 'Revolut|a2', src: 'Revolut', matched: 'R-2026-0001' },
+    { date: '2026-03-02', amount: -59, name: '', purpose: 'Swisscom', balance: 941, ref: 'Revolut|a1', src: 'Revolut' },
+    sale,
+  ], 'settled in place with the keys in their order; the reverted one gone; the pending one not stored');
+  assert.deepEqual(Object.keys(stored[0]), ['date', 'amount', 'name', 'purpose', 'balance', 'ref', 'src', 'matched']);
+
+  await p.importStatement(textFile(csv), 'Revolut');
+  assert.equal(p.__log.toasts[1], 'Revolut: 2 Buchungen gelesen · 2 schon da', 'the same file again changes nothing');
+  assert.deepEqual(p.stored().statements, stored);
+
+  // Two sales under one transaction id, one of them stored: neither is taken for the other.
+  await p.importStatement(textFile('Transaktions-ID;Status;Betrag;Datum;Beschreibung\n' +
+    'TX6;Erfolgreich;3,00;07.02.2025 11:05;Keks\nTX6;Erfolgreich;1.250,00;07.02.2025 11:00;Workshop\n'), 'SumUp');
+  assert.equal(p.__log.toasts[2], 'SumUp: 2 Buchungen gelesen · 2 schon da');
+  assert.deepEqual(p.stored().statements, stored);
+});
+
 test('incoming payments pay open invoices by number (whole token) or by amount and customer', async () => {
   const p = page({
     invoices: [

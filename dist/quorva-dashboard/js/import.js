@@ -21,6 +21,9 @@ const CSVX = {
 // catches "Gläubiger" from a file in another code page, whose umlaut is lost).
 const CSVX_ID_AVOID = ['account', 'konto', 'händler', 'merchant', 'creditor', 'ubiger', 'mandat'];
 const STMT_SKIP_STATUS = /fail|declin|revert|cancel|abgelehnt|fehlgeschlagen|storn|rückerstattet|refund/i;
+// Of those, the ones where no money moved: a booking stored earlier for the
+// same transaction (while it was pending) goes.
+const STMT_VOID_STATUS = /fail|declin|revert|cancel|abgelehnt|fehlgeschlagen|storn/i;
 
 // Column keywords of SumUp's invoice list, with the words that rule a header
 // out of the containing pass.
@@ -409,8 +412,9 @@ function counterparty(r, col, amount) {
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 // `contents`, when given, receives each booking's stmtContent in the same
 // order, and `counts` the number of identical rows before it (-1 for a
-// booking that carries a transaction id).
-function parseStatement(text, contents, counts) {
+// booking that carries a transaction id); `voided` the transaction ids of
+// rows left out as failed, declined, reverted or cancelled.
+function parseStatement(text, contents, counts, voided) {
   const rows = csvRows(text);
   const h = stmtHeaderRow(rows);
   if (h < 0) return [];
@@ -427,7 +431,10 @@ function parseStatement(text, contents, counts) {
     if (noBooking(r, col)) continue;
     const amount = rowAmount(r, col, german);
     if (!amount) continue;
-    if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) continue;
+    if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) {
+      if (voided && STMT_VOID_STATUS.test(stmtCell(r, col.status)) && stmtCell(r, col.id)) voided.push(stmtCell(r, col.id));
+      continue;
+    }
     const date = csvDate(stmtCell(r, col.date));
     const name = counterparty(r, col, amount);
     const desc = stmtCell(r, col.desc), ref = stmtCell(r, col.ref), note = stmtCell(r, col.note);
@@ -580,13 +587,62 @@ function newestBookings(list, cap) {
 // Newest first; bookings without a date last.
 const byDateDesc = byText((b) => String((b && b.date) || ''), -1);
 
+// Bookings stored under a transaction id while it was pending, with the row
+// of that id in this file that settles them: the key is the row's index, the
+// value the stored booking. A stored booking that a row repeats as it is
+// (date, amount, balance) pairs with that row first, so two bookings of one
+// id (a SumUp sale in two parts) are never taken for one another.
+function pendingSettled(parsed, counts, src) {
+  const stored = new Map(); // ref -> stored bookings not yet paired
+  for (let k = 0; k < parsed.length; k++) if (counts[k] < 0) stored.set(src + '|' + parsed[k].ref, []);
+  for (const b of stmts(src)) {
+    const list = stored.get(b.ref);
+    if (list) list.push(b);
+  }
+  const balance = (b) => (typeof b.balance === 'number' ? cents(b.balance) : null);
+  const same = (a, b) => a.date === b.date && cents(a.amount) === cents(b.amount) && balance(a) === balance(b);
+  const changed = [];
+  for (let k = 0; k < parsed.length; k++) {
+    if (counts[k] >= 0) continue;
+    const list = stored.get(src + '|' + parsed[k].ref);
+    const at = list.findIndex((b) => same(b, parsed[k]));
+    if (at >= 0) list.splice(at, 1); else changed.push(k);
+  }
+  const settled = new Map();
+  for (const k of changed) {
+    const list = stored.get(src + '|' + parsed[k].ref);
+    if (list.length) settled.set(k, list.shift());
+  }
+  return settled;
+}
+
+// The stored booking as its settled row gives it: that row's date, amount
+// and balance; name, purpose and the invoice it paid stay. Keys keep the
+// stored order.
+function settledBooking(stored, row) {
+  const b = { date: row.date, amount: row.amount, name: stored.name, purpose: stored.purpose };
+  if ('balance' in row) b.balance = row.balance;
+  for (const key in stored) if (!(key in b) && key !== 'balance') b[key] = stored[key];
+  return b;
+}
+
+// Stored bookings of transactions that this file reports failed, declined,
+// reverted or cancelled, where no row of the file books that id.
+function voidedBookings(voided, parsed, counts, src) {
+  const booked = new Set(parsed.filter((b, k) => counts[k] < 0).map((b) => b.ref));
+  const refs = new Set(voided.filter((id) => !booked.has(id)).map((id) => src + '|' + id));
+  return new Set(refs.size ? stmts(src).filter((b) => refs.has(b.ref)) : []);
+}
+
 async function importStatement(file, src) {
   const text = await readCsvFile(file);
   if (text === null) return;
-  const contents = [], counts = [];
-  const parsed = parseStatement(text, contents, counts);
-  if (!parsed.length) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
+  const contents = [], counts = [], voided = [];
+  const parsed = parseStatement(text, contents, counts, voided);
+  const gone = voidedBookings(voided, parsed, counts, src);
+  if (!parsed.length && !gone.size) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
   if (!Array.isArray(S.statements)) S.statements = [];
+  const settles = pendingSettled(parsed, counts, src), settled = new Map();
   const known = new Set(S.statements.map((b) => b && b.ref));
   // Stored bookings of this source by content, however their refs were made.
   const storedContent = new Map();
@@ -618,6 +674,8 @@ async function importStatement(file, src) {
     }
     b.ref = src + '|' + b.ref;
     b.src = src;
+    const pending = settles.get(k);
+    if (pending) { settled.set(pending, settledBooking(pending, b)); continue; }
     if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
     const hit = b.amount > 0 && open.left ? matchInvoice(b, open) : null;
     // The booking shows the invoice it is for, also when it pays only part.
@@ -633,7 +691,7 @@ async function importStatement(file, src) {
     }
     fresh.push(b);
   }
-  const all = S.statements.concat(fresh);
+  const all = S.statements.filter((b) => !gone.has(b)).map((b) => settled.get(b) || b).concat(fresh);
   const kept = newestBookings(all, bookingCap());
   const dropped = all.length - kept.length;
   S.statements.length = 0;
@@ -642,6 +700,8 @@ async function importStatement(file, src) {
   sound(paid ? 'money' : 'tap');
   toast(src + ': ' + parsed.length + ' Buchungen gelesen' +
     (dup ? ' · ' + dup + ' schon da' : '') +
+    (settled.size ? ' · ' + settled.size + ' aktualisiert' : '') +
+    (gone.size ? ' · ' + gone.size + ' storniert' : '') +
     (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : '') +
     (dropped ? ' · ' + dropped + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
   render();
