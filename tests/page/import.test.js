@@ -58,13 +58,46 @@ test('nothing recognised or unreadable: the stored data stays', async () => {
   await p.importStatement(textFile('Name;Ort\nA;B\n'), 'SumUp');
   await p.importSumUpInvoices(textFile('Datum;Betrag\n2025-01-01;1\n'));
   assert.deepEqual(p.__log.toasts, [
-    'Keine Buchungen erkannt – bitte als CSV exportieren',
+    'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben',
     'Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren',
   ]);
   await p.importStatement({ arrayBuffer: () => Promise.reject(new Error('gone')) }, 'SumUp');
   assert.equal(p.__log.toasts.length, 2, 'an unreadable file reports nothing');
   assert.equal(p.localStorage.getItem(KEY), before);
   assert.deepEqual(p.__log.sounds, []);
+});
+
+test('a file without bookings is named for what it is: another form, a table without amount or date, a CSV without bookings', async () => {
+  const bytes = (...b) => Uint8Array.from(b);
+  const mt940 = ':20:STARTUMSE\r\n:25:DE89370400440532013000\r\n:28C:00001/001\r\n:60F:C251201EUR15170,95\r\n' +
+    ':61:251201C175,00NMSCNONREF//GUTSCHRIFT\r\n:86:166?00GUTSCHRIFT?20RE-2025-017\r\n:62F:C251201EUR15345,95\r\n-\r\n';
+  const camt = '<?xml version="1.0" encoding="UTF-8"?>\n<Document xmlns="urn:iso:std:iso:20022:tech:xsd:camt.053.001.02">' +
+    '<BkToCstmrStmt><GrpHdr><MsgId>1</MsgId></GrpHdr></BkToCstmrStmt></Document>\n';
+  const zip = (entry) => new Uint8Array([0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x06, 0x00, ...Buffer.from(entry), 0x8f, 0xfe, 0x00]);
+  const ask = (where) => ' – bitte ' + where + ' die Umsätze als CSV exportieren';
+  const cases = [
+    ['MT940 by its fields', 'umsaetze.txt', mt940, 'Kontoauszug', 'Das ist ein MT940-Kontoauszug (.sta)' + ask('im Online-Banking')],
+    ['MT940 by its name', 'auszug.sta', ':20:x\n', 'Kontoauszug', 'Das ist ein MT940-Kontoauszug (.sta)' + ask('im Online-Banking')],
+    ['CAMT', 'camt053.xml', camt, 'Kontoauszug', 'Das ist ein CAMT-Kontoauszug (XML)' + ask('im Online-Banking')],
+    ['Excel workbook', 'umsaetze.xlsx', zip('[Content_Types].xmlxl/workbook.xml'), 'Revolut', 'Das ist eine Excel-Datei' + ask('in Revolut Business')],
+    ['old Excel format', 'umsaetze.xls', bytes(0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0), 'SumUp', 'Das ist eine Excel-Datei' + ask('in SumUp')],
+    ['PDF', 'Kontoauszug.pdf', '%PDF-1.7\n%\u00e2\u00e3\n1 0 obj\n', 'Kontoauszug', 'Das ist ein PDF-Dokument' + ask('im Online-Banking')],
+    ['ZIP of CSV files', 'Download.zip', zip('Download-1.CSV'), 'Kontoauszug', 'Das ist ein ZIP-Archiv – bitte entpacken und die CSV-Datei daraus hochladen'],
+    ['text without a table', 'notiz.txt', 'Umsätze November\n', 'Kontoauszug', 'Keine CSV-Tabelle erkannt' + ask('im Online-Banking')],
+    ['no amount column', 'k.csv', 'Buchungstag;Verwendungszweck\n03.11.2026;Miete\n', 'Kontoauszug',
+      'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben'],
+    ['no date column', 'k.csv', 'Betrag;Verwendungszweck\n', 'Kontoauszug',
+      'Keine Datumsspalte gefunden – gesucht: Buchungstag, Buchungsdatum, Datum, Date, Valuta oder Wertstellung'],
+    ['a CSV of the period with no booked row', 'k.csv',
+      'Buchungstag;Umsatz in EUR;Text\r\n"offen";"-12,99";"Abo"\r\n', 'Kontoauszug', 'Keine Buchungen in der CSV-Datei – sie enthält keine gebuchten Umsätze'],
+  ];
+  for (const [what, name, content, src, want] of cases) {
+    const p = page();
+    const before = p.localStorage.getItem(KEY);
+    await p.importStatement(new File([content], name), src);
+    assert.deepEqual(p.__log.toasts, [want], what);
+    assert.equal(p.localStorage.getItem(KEY), before, what + ': nothing stored');
+  }
 });
 
 test('pending rows are never stored; a booking stored from one is settled by its row when it completes, or goes when it is reverted', async () => {

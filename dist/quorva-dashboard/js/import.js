@@ -587,6 +587,43 @@ function newestBookings(list, cap) {
 // Newest first; bookings without a date last.
 const byDateDesc = byText((b) => String((b && b.date) || ''), -1);
 
+// Where each box's source exports its CSV, for the messages that ask for it.
+const STMT_EXPORT_IN = { SumUp: 'in SumUp', Revolut: 'in Revolut Business' };
+
+// Why a file gave no bookings, said as the message the import shows: another
+// form than a CSV table (named, with a request for the CSV export), a table
+// without an amount or date column (naming the headers looked for), or a CSV
+// that holds no booked rows.
+function statementProblem(text, name, src) {
+  const exportIt = 'bitte ' + (STMT_EXPORT_IN[src] || 'im Online-Banking') + ' die Umsätze als CSV exportieren';
+  const form = fileForm(text, name);
+  if (form === 'zip') return 'Das ist ein ZIP-Archiv – bitte entpacken und die CSV-Datei daraus hochladen';
+  if (form) return 'Das ist ' + form + ' – ' + exportIt;
+  const rows = csvRows(text);
+  if (!rows.length) return 'Keine CSV-Tabelle erkannt – ' + exportIt;
+  const h = stmtHeaderRow(rows);
+  const col = h >= 0 ? stmtColumns(rows[h].map((c) => c.toLowerCase().trim())) : null;
+  if (!col || !hasAmountColumn(col)) return 'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben';
+  if (col.date < 0) return 'Keine Datumsspalte gefunden – gesucht: Buchungstag, Buchungsdatum, Datum, Date, Valuta oder Wertstellung';
+  return 'Keine Buchungen in der CSV-Datei – sie enthält keine gebuchten Umsätze';
+}
+
+// The form of a file that is no CSV table, as the message names it ('zip'
+// for an archive that is no Excel file), or '' for anything else.
+function fileForm(text, name) {
+  const ext = (/\.([a-z0-9]+)$/i.exec(String(name || '')) || ['', ''])[1].toLowerCase();
+  const head = text.slice(0, 4096);
+  if (head.startsWith('%PDF') || ext === 'pdf') return 'ein PDF-Dokument';
+  if (/^\s*</.test(head) && /camt\.05/i.test(head)) return 'ein CAMT-Kontoauszug (XML)';
+  if ((/^:20:/m.test(head) && /^:(?:25|28C|60[FM]|61):/m.test(head)) || ['sta', 'mta', 'mt940', '940'].includes(ext)) {
+    return 'ein MT940-Kontoauszug (.sta)';
+  }
+  if (head.startsWith('PK\u0003\u0004')) return /xl\//.test(head) || ext === 'xlsx' ? 'eine Excel-Datei' : 'zip';
+  // The old binary Excel format begins D0 CF 11 E0, read as Windows-1252.
+  if (head.startsWith('\u00d0\u00cf\u0011\u00e0') || ext === 'xls' || ext === 'xlsx') return 'eine Excel-Datei';
+  return '';
+}
+
 // Bookings stored under a transaction id while it was pending, with the row
 // of that id in this file that settles them: the key is the row's index, the
 // value the stored booking. A stored booking that a row repeats as it is
@@ -640,7 +677,7 @@ async function importStatement(file, src) {
   const contents = [], counts = [], voided = [];
   const parsed = parseStatement(text, contents, counts, voided);
   const gone = voidedBookings(voided, parsed, counts, src);
-  if (!parsed.length && !gone.size) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
+  if (!parsed.length && !gone.size) { toastProblem(statementProblem(text, file && file.name, src)); return; }
   if (!Array.isArray(S.statements)) S.statements = [];
   const settles = pendingSettled(parsed, counts, src), settled = new Map();
   const known = new Set(S.statements.map((b) => b && b.ref));
