@@ -84,6 +84,8 @@ test('a file without bookings is named for what it is: another form, a table wit
     ['PDF', 'Kontoauszug.pdf', '%PDF-1.7\n%\u00e2\u00e3\n1 0 obj\n', 'Kontoauszug', 'Das ist ein PDF-Dokument' + ask('im Online-Banking')],
     ['ZIP of CSV files', 'Download.zip', zip('Download-1.CSV'), 'Kontoauszug', 'Das ist ein ZIP-Archiv – bitte entpacken und die CSV-Datei daraus hochladen'],
     ['text without a table', 'notiz.txt', 'Umsätze November\n', 'Kontoauszug', 'Keine CSV-Tabelle erkannt' + ask('im Online-Banking')],
+    ['an image', 'scan.png', bytes(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x3b, 0x2c),
+      'Kontoauszug', 'Keine CSV-Tabelle erkannt' + ask('im Online-Banking')],
     ['no amount column', 'k.csv', 'Buchungstag;Verwendungszweck\n03.11.2026;Miete\n', 'Kontoauszug',
       'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben'],
     ['no date column', 'k.csv', 'Betrag;Verwendungszweck\n', 'Kontoauszug',

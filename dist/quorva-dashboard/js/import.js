@@ -600,7 +600,8 @@ function statementProblem(text, name, src) {
   if (form === 'zip') return 'Das ist ein ZIP-Archiv – bitte entpacken und die CSV-Datei daraus hochladen';
   if (form) return 'Das ist ' + form + ' – ' + exportIt;
   const rows = csvRows(text);
-  if (!rows.length) return 'Keine CSV-Tabelle erkannt – ' + exportIt;
+  // No text table holds a NUL character; any binary file does.
+  if (!rows.length || text.slice(0, 4096).includes('\u0000')) return 'Keine CSV-Tabelle erkannt – ' + exportIt;
   const h = stmtHeaderRow(rows);
   const col = h >= 0 ? stmtColumns(rows[h].map((c) => c.toLowerCase().trim())) : null;
   if (!col || !hasAmountColumn(col)) return 'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben';
