@@ -44,6 +44,21 @@ const LAYOUTS = [
     'Auftraggeber: Müller & Söhne Buchungstext: Rechnung RE-2026-0987 Ref. 8F4A02'], ['', '', ''])],
   ['n26-old.csv', november(PLAIN)],
   ['sparkasse.csv', november(WITH_MANDATE)],
+  // Day-first dates with dashes.
+  ['wise.csv', november(['Sent money to Vermieter GmbH · Miete Dezember', 'Sent money to Stadtwerke Musterstadt · Abschlag Strom November',
+    'Received money from Müller & Söhne with reference Rechnung RE-2026-0987 · Rechnung RE-2026-0987']), 11754.1],
+  ['qonto.csv', november(PLAIN)],
+  // The counterparty: never the own account, an IBAN or an e-mail address;
+  // the name column where the payer or payee column is empty.
+  ['commerzbank-old.csv', november(['Vermieter GmbH Miete Dezember End-to-End-Ref.: MIETE-17',
+    'Stadtwerke Musterstadt Abschlag Strom November End-to-End-Ref.: STROM-3',
+    'Müller & Söhne Rechnung RE-2026-0987 End-to-End-Ref.: NOTPROVIDED'], ['', '', ''])],
+  ['bunq.csv', november(PLAIN)],
+  ['c24.csv', november(PLAIN)],
+  ['deutsche-bank-abweichend.csv', november(PLAIN)],
+  // An authorisation hold and its release are no bookings; the purpose is
+  // subject and note.
+  ['paypal.csv', november(['Miete Dezember', 'Abschlag Strom November', 'Rechnung RE-2026-0987 · Danke für den Dreh!'])],
   // The purpose broken every 27 characters reads whole; the booking text keeps its own line.
   ['volksbank-old-27.csv', november(['DAUERAUFTRAG\nMiete Dezember IBAN: DE02100100100006820101 BIC: PBNKDEFF',
     'Basislastschrift\nAbschlag Strom November',
@@ -122,6 +137,18 @@ test('reading cases: number form, sign columns, header fit, counterparty', () =>
       [[5, '']]],
     ['a reference is no customer', 'Datum;Betrag;Kundenreferenz\n01.11.2026;5,00;R-1\n', [[5, '']]],
     ['nor is the own account\'s bank', 'Buchungstag;Bankname Auftragskonto;Name Zahlungsbeteiligter;Betrag\n01.11.2026;Bank eG;Kundin;5,00\n', [[5, 'Kundin']]],
+    ['a name column of names keeps a stray account number',
+      'Datum;Betrag;Name\n01.11.2026;5,00;Kundin\n02.11.2026;6,00;DE89370400440532013000\n03.11.2026;7,00;Kunde\n',
+      [[5, 'Kundin'], [6, 'DE89370400440532013000'], [7, 'Kunde']]],
+    ['pending rows of Revolut, in English or German, are no bookings',
+      'Type,Product,Started Date,Completed Date,Description,Amount,Fee,Currency,State,Balance\n' +
+      'CARD_PAYMENT,Current,2026-11-01 10:00:00,,Hotel,-220.00,0.00,EUR,PENDING,\n' +
+      'CARD_PAYMENT,Current,2026-11-02 10:00:00,,Café,-4.50,0.00,EUR,AUSSTEHEND,\n' +
+      'TOPUP,Current,2026-11-03 10:00:00,2026-11-03 10:00:02,Payment from Kundin,50.00,0.00,EUR,COMPLETED,1050.00\n',
+      [[50, '']]],
+    ['nor are Qonto\'s', 'Status,Settlement date (UTC),Operation date (UTC),Total amount (incl. VAT),Currency,Counterparty name,' +
+      'Payment method,Transaction ID\npending,,2026-11-04 09:00:00,-12.00,EUR,Cloud GmbH,card,q-2\n' +
+      'settled,2026-11-03 09:00:02,2026-11-03 09:00:00,50.00,EUR,Kundin,transfer,q-1\n', [[50, 'Kundin']]],
   ];
   for (const [what, text, want] of cases) assert.deepEqual(read(text), want, what);
 });

@@ -58,13 +58,85 @@ test('nothing recognised or unreadable: the stored data stays', async () => {
   await p.importStatement(textFile('Name;Ort\nA;B\n'), 'SumUp');
   await p.importSumUpInvoices(textFile('Datum;Betrag\n2025-01-01;1\n'));
   assert.deepEqual(p.__log.toasts, [
-    'Keine Buchungen erkannt – bitte als CSV exportieren',
+    'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben',
     'Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren',
   ]);
   await p.importStatement({ arrayBuffer: () => Promise.reject(new Error('gone')) }, 'SumUp');
   assert.equal(p.__log.toasts.length, 2, 'an unreadable file reports nothing');
   assert.equal(p.localStorage.getItem(KEY), before);
   assert.deepEqual(p.__log.sounds, []);
+});
+
+test('a file without bookings is named for what it is: another form, a table without amount or date, a CSV without bookings', async () => {
+  const bytes = (...b) => Uint8Array.from(b);
+  const mt940 = ':20:STARTUMSE\r\n:25:DE89370400440532013000\r\n:28C:00001/001\r\n:60F:C251201EUR15170,95\r\n' +
+    ':61:251201C175,00NMSCNONREF//GUTSCHRIFT\r\n:86:166?00GUTSCHRIFT?20RE-2025-017\r\n:62F:C251201EUR15345,95\r\n-\r\n';
+  const camt = '<?xml version="1.0" encoding="UTF-8"?>\n<Document xmlns="urn:iso:std:iso:20022:tech:xsd:camt.053.001.02">' +
+    '<BkToCstmrStmt><GrpHdr><MsgId>1</MsgId></GrpHdr></BkToCstmrStmt></Document>\n';
+  const zip = (entry) => new Uint8Array([0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x06, 0x00, ...Buffer.from(entry), 0x8f, 0xfe, 0x00]);
+  const ask = (where) => ' – bitte ' + where + ' die Umsätze als CSV exportieren';
+  const cases = [
+    ['MT940 by its fields', 'umsaetze.txt', mt940, 'Kontoauszug', 'Das ist ein MT940-Kontoauszug (.sta)' + ask('im Online-Banking')],
+    ['MT940 by its name', 'auszug.sta', ':20:x\n', 'Kontoauszug', 'Das ist ein MT940-Kontoauszug (.sta)' + ask('im Online-Banking')],
+    ['CAMT', 'camt053.xml', camt, 'Kontoauszug', 'Das ist ein CAMT-Kontoauszug (XML)' + ask('im Online-Banking')],
+    ['Excel workbook', 'umsaetze.xlsx', zip('[Content_Types].xmlxl/workbook.xml'), 'Revolut', 'Das ist eine Excel-Datei' + ask('in Revolut Business')],
+    ['old Excel format', 'umsaetze.xls', bytes(0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0), 'SumUp', 'Das ist eine Excel-Datei' + ask('in SumUp')],
+    ['PDF', 'Kontoauszug.pdf', '%PDF-1.7\n%\u00e2\u00e3\n1 0 obj\n', 'Kontoauszug', 'Das ist ein PDF-Dokument' + ask('im Online-Banking')],
+    ['ZIP of CSV files', 'Download.zip', zip('Download-1.CSV'), 'Kontoauszug', 'Das ist ein ZIP-Archiv – bitte entpacken und die CSV-Datei daraus hochladen'],
+    ['text without a table', 'notiz.txt', 'Umsätze November\n', 'Kontoauszug', 'Keine CSV-Tabelle erkannt' + ask('im Online-Banking')],
+    ['an image', 'scan.png', bytes(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x3b, 0x2c),
+      'Kontoauszug', 'Keine CSV-Tabelle erkannt' + ask('im Online-Banking')],
+    ['no amount column', 'k.csv', 'Buchungstag;Verwendungszweck\n03.11.2026;Miete\n', 'Kontoauszug',
+      'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben'],
+    ['no date column', 'k.csv', 'Betrag;Verwendungszweck\n', 'Kontoauszug',
+      'Keine Datumsspalte gefunden – gesucht: Buchungstag, Buchungsdatum, Datum, Date, Valuta oder Wertstellung'],
+    ['a CSV of the period with no booked row', 'k.csv',
+      'Buchungstag;Umsatz in EUR;Text\r\n"offen";"-12,99";"Abo"\r\n', 'Kontoauszug', 'Keine Buchungen in der CSV-Datei – sie enthält keine gebuchten Umsätze'],
+  ];
+  for (const [what, name, content, src, want] of cases) {
+    const p = page();
+    const before = p.localStorage.getItem(KEY);
+    await p.importStatement(new File([content], name), src);
+    assert.deepEqual(p.__log.toasts, [want], what);
+    assert.equal(p.localStorage.getItem(KEY), before, what + ': nothing stored');
+  }
+});
+
+test('pending rows are never stored; a booking stored from one is settled by its row when it completes, or goes when it is reverted', async () => {
+  const head = 'Date started (UTC),Date completed (UTC),ID,Type,State,Description,Reference,Payer,Card number,Orig currency,' +
+    'Orig amount,Payment currency,Amount,Total amount,Exchange rate,Fee,Fee currency,Balance,Account';
+  const csv = [head,
+    '2026-03-02 09:12:01,2026-03-02 09:12:05,a1,CARD_PAYMENT,COMPLETED,Swisscom,,,4111********1111,EUR,-59.00,EUR,-59.00,-59.00,,0.00,EUR,941.00,Main EUR',
+    '2026-03-03 10:00:00,2026-03-04 10:00:02,a2,TRANSFER,COMPLETED,Payment from Kunde AG,R-2026-0001,Kunde AG,,EUR,1500.00,EUR,1500.00,1500.00,,0.00,EUR,2441.00,Main EUR',
+    '2026-03-04 11:00:00,,a3,CARD_PAYMENT,REVERTED,Migros,,,4111********1111,EUR,-20.00,EUR,-20.00,-20.00,,0.00,EUR,,Main EUR',
+    '2026-03-05 11:00:00,,a4,CARD_PAYMENT,PENDING,Hotel,,,4111********1111,EUR,-220.00,EUR,-220.00,-220.00,,0.00,EUR,,Main EUR',
+  ].join('\n');
+  // As an earlier version stored the pending rows of a2 and a3: no date, no balance.
+  const pendingIncome = { date: '', amount: 1500, name: 'Kunde AG', purpose: 'Payment from Kunde AG · R-2026-0001',
+    ref: 'Revolut|a2', src: 'Revolut', matched: 'R-2026-0001' };
+  const sale = { date: '2025-02-07', amount: 1250, name: '', purpose: 'Workshop', ref: 'SumUp|TX6', src: 'SumUp' };
+  const p = page({ statements: [sale, pendingIncome,
+    { date: '', amount: -20, name: '', purpose: 'Migros', ref: 'Revolut|a3', src: 'Revolut' }] });
+  await p.importStatement(textFile(csv), 'Revolut');
+  assert.deepEqual(p.__log.toasts, ['Revolut: 2 Buchungen gelesen · 1 aktualisiert · 1 storniert']);
+  const stored = p.stored().statements;
+  assert.deepEqual(stored, [
+    { date: '2026-03-04', amount: 1500, name: 'Kunde AG', purpose: 'Payment from Kunde AG · R-2026-0001', balance: 2441,
+      ref: 'Revolut|a2', src: 'Revolut', matched: 'R-2026-0001' },
+    { date: '2026-03-02', amount: -59, name: '', purpose: 'Swisscom', balance: 941, ref: 'Revolut|a1', src: 'Revolut' },
+    sale,
+  ], 'settled in place with the keys in their order; the reverted one gone; the pending one not stored');
+  assert.deepEqual(Object.keys(stored[0]), ['date', 'amount', 'name', 'purpose', 'balance', 'ref', 'src', 'matched']);
+
+  await p.importStatement(textFile(csv), 'Revolut');
+  assert.equal(p.__log.toasts[1], 'Revolut: 2 Buchungen gelesen · 2 schon da', 'the same file again changes nothing');
+  assert.deepEqual(p.stored().statements, stored);
+
+  // Two sales under one transaction id, one of them stored: neither is taken for the other.
+  await p.importStatement(textFile('Transaktions-ID;Status;Betrag;Datum;Beschreibung\n' +
+    'TX6;Erfolgreich;3,00;07.02.2025 11:05;Keks\nTX6;Erfolgreich;1.250,00;07.02.2025 11:00;Workshop\n'), 'SumUp');
+  assert.equal(p.__log.toasts[2], 'SumUp: 2 Buchungen gelesen · 2 schon da');
+  assert.deepEqual(p.stored().statements, stored);
 });
 
 test('incoming payments pay open invoices by number (whole token) or by amount and customer', async () => {

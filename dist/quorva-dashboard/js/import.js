@@ -8,8 +8,10 @@ const CSVX = {
   amount: ['betrag', 'total amount', 'amount', 'gesamtbetrag', 'betrag inkl. mwst.', 'summe', 'umsatz', 'brutto', 'total'],
   skip: ['orig', 'fee', 'gebühr', 'gebuehr', 'trinkgeld', 'tip', 'steuer', 'mwst.-betrag', 'netto', 'auszahlung', 'payout'],
   date: ['date completed', 'buchungstag', 'buchungsdatum', 'transaktionsdatum', 'datum', 'date', 'valuta', 'wertstellung', 'created', 'zeit', 'time'],
-  desc: ['verwendungszweck', 'description', 'beschreibung', 'buchungstext', 'zweck', 'produkt', 'artikel'],
+  desc: ['verwendungszweck', 'description', 'beschreibung', 'buchungstext', 'zweck', 'produkt', 'artikel', 'betreff'],
   ref: ['reference', 'referenz'],
+  // The sender's note beside the subject (PayPal's "Hinweis").
+  note: ['hinweis'],
   name: ['payer', 'zahlungspflichtiger', 'auftraggeber', 'begünstigter', 'beguenstigter', 'counterparty', 'kunde', 'customer', 'karteninhaber', 'name', 'gegenkonto'],
   bal: ['balance', 'saldo', 'kontostand'],
   status: ['status', 'state'],
@@ -19,6 +21,9 @@ const CSVX = {
 // catches "Gläubiger" from a file in another code page, whose umlaut is lost).
 const CSVX_ID_AVOID = ['account', 'konto', 'händler', 'merchant', 'creditor', 'ubiger', 'mandat'];
 const STMT_SKIP_STATUS = /fail|declin|revert|cancel|abgelehnt|fehlgeschlagen|storn|rückerstattet|refund/i;
+// Of those, the ones where no money moved: a booking stored earlier for the
+// same transaction (while it was pending) goes.
+const STMT_VOID_STATUS = /fail|declin|revert|cancel|abgelehnt|fehlgeschlagen|storn/i;
 
 // Column keywords of SumUp's invoice list, with the words that rule a header
 // out of the containing pass.
@@ -164,6 +169,12 @@ function csvDate(cell) {
     const y = m[3].length === 2 ? '20' + m[3] : m[3];
     return y + '-' + m[2].padStart(2, '0') + '-' + m[1].padStart(2, '0');
   }
+  // Day first with dashes too ("09-01-2025", as Wise and Qonto write it),
+  // where that is a calendar day; anything else goes on as before.
+  const d = /^(\d{1,2})-(\d{1,2})-(\d{4})(?!\d)/.exec(s);
+  if (d && +d[1] >= 1 && +d[1] <= 31 && +d[2] >= 1 && +d[2] <= 12) {
+    return d[3] + '-' + d[2].padStart(2, '0') + '-' + d[1].padStart(2, '0');
+  }
   // Other forms ("Jan 5, 2025", "5 January 2025") only with a four-digit year,
   // so stray numbers and words are not taken for dates.
   if (!/\d{4}/.test(s)) return '';
@@ -174,15 +185,19 @@ function csvDate(cell) {
 // The column for a role: an exact header first (keyword order), else the
 // first header containing a keyword and none of the words to avoid.
 function csvCol(hdr, keys, avoid = [], whole = []) {
-  for (const k of keys) {
-    const c = hdr.indexOf(k);
-    if (c >= 0) return c;
-  }
-  for (const k of keys) {
-    const c = hdr.findIndex((h) => (whole.includes(k) ? hasToken(h, k, false) : h.includes(k)) && !avoid.some((a) => h.includes(a)));
-    if (c >= 0) return c;
-  }
-  return -1;
+  const cols = csvCols(hdr, keys, avoid, whole);
+  return cols.length ? cols[0] : -1;
+}
+
+// Every column that could serve a role, in the order csvCol prefers them.
+function csvCols(hdr, keys, avoid = [], whole = []) {
+  const cols = [];
+  const take = (fits) => {
+    for (const k of keys) hdr.forEach((h, c) => { if (fits(h, k) && !cols.includes(c)) cols.push(c); });
+  };
+  take((h, k) => h === k);
+  take((h, k) => (whole.includes(k) ? hasToken(h, k, false) : h.includes(k)) && !avoid.some((a) => h.includes(a)));
+  return cols;
 }
 
 /* ---------- statements ---------- */
@@ -234,9 +249,37 @@ const isHabenHeader = (h) => /^haben\b/.test(h);
 // the payee; a column holding both ("Auftraggeber/Empfänger") is neither.
 const PAYER_WORDS = /zahlungspflichtig|auftraggeber|payer|absender/;
 const PAYEE_WORDS = /empf|begünstigt|beguenstigt|payee|recipient/;
-const ACCOUNT_WORDS = /iban|bic|konto|account|blz|nummer|bank/;
+const ACCOUNT_WORDS = /iban|bic|konto|account|blz|nummer|bank|mail/;
 function partyCol(hdr, words, others) {
   return hdr.findIndex((h) => words.test(h) && !others.test(h) && !ACCOUNT_WORDS.test(h));
+}
+
+// Not the account holder's own account ("Bankname Auftragskonto", C24's
+// "Kontoname") and not a reference ("Kundenreferenz").
+const NAME_AVOID = ['datei', 'file', 'auftragskonto', 'kontoname', 'referenz'];
+
+// A cell that identifies an account rather than naming someone: an IBAN
+// (whole or in groups of four), an account or bank number, an e-mail address.
+const ACCOUNT_CELL = /^(?:[a-z]{2}\d{2}(?:[a-z0-9]{11,30}|(?: [a-z0-9]{1,4}){3,8})|\d[\d ]{4,}|[^\s@]+@[^\s@]+\.[^\s@]+)$/i;
+
+// How many filled cells of a name column show what it holds.
+const STMT_NAME_ROWS = 50;
+
+// The name column: the first by keyword whose cells are mostly names, so
+// bunq's "Counterparty" (an IBAN) gives way to its "Name", and the own
+// account number of Commerzbank's older export ("Auftraggeberkonto") is none.
+function nameColumn(hdr, body) {
+  for (const c of csvCols(hdr, CSVX.name, NAME_AVOID)) {
+    let filled = 0, accounts = 0;
+    for (let i = 0; i < body.length && filled < STMT_NAME_ROWS; i++) {
+      const v = stmtCell(body[i], c);
+      if (!v) continue;
+      filled++;
+      if (ACCOUNT_CELL.test(v)) accounts++;
+    }
+    if (accounts * 2 <= filled) return c;
+  }
+  return -1;
 }
 
 // The statement's columns for a header row (lower case, trimmed).
@@ -249,9 +292,8 @@ function stmtColumns(hdr) {
     date: csvCol(hdr, CSVX.date),
     desc: csvCol(hdr, CSVX.desc),
     ref: csvCol(hdr, CSVX.ref),
-    // Not the account holder's own account ("Bankname Auftragskonto") and
-    // not a reference ("Kundenreferenz").
-    name: csvCol(hdr, CSVX.name, ['datei', 'file', 'auftragskonto', 'referenz']),
+    note: csvCol(hdr, CSVX.note),
+    name: csvCol(hdr, CSVX.name, NAME_AVOID),
     payer: partyCol(hdr, PAYER_WORDS, PAYEE_WORDS),
     payee: partyCol(hdr, PAYEE_WORDS, PAYER_WORDS),
     bal: csvCol(hdr, CSVX.bal),
@@ -347,23 +389,32 @@ function rowAmount(r, col, german) {
   return a;
 }
 
-// Rows that are no bookings: pending ones, which the bank lists again once
-// they are booked, and opening or closing balances.
-// A balance line names itself in a cell of its own ("Endsaldo", "Kontostand
-// vom 30.11.2026:"); a purpose such as "Kontostand-Abfrage" is a booking.
+// Rows that are no bookings: pending ones, which the bank or service lists
+// again once they are booked ("vorgemerkt", Revolut's "PENDING" or
+// "AUSSTEHEND", PayPal's "Ausstehend"), opening or closing balances, and
+// PayPal's authorisation holds with their releases, which move no money.
+// A balance line or hold names itself in a cell of its own ("Endsaldo",
+// "Kontostand vom 30.11.2026:", "Allgemeine Autorisierung"); a purpose such
+// as "Kontostand-Abfrage" is a booking.
 const NO_BOOKING_CELL =
-  /^(?:(?:umsatz )?vorgemerkt|(?:(?:anfangs|end|schluss|abschluss)saldo|(?:alter |neuer )?kontostand|(?:alter|neuer) saldo)(?: vom\b.*|:.*)?)$/i;
+  /^(?:(?:umsatz )?vorgemerkt|(?:(?:anfangs|end|schluss|abschluss)saldo|(?:alter |neuer )?kontostand|(?:alter|neuer) saldo)(?: vom\b.*|:.*)?|allgemeine (?:autorisierung|einbehaltung)|einbehaltung für offene autorisierung|(?:rückbuchung|freigabe) allgemeiner einbehaltung|general authori[sz]ation|account hold for open authori[sz]ation|reversal of general account hold)$/i;
+const PENDING_STATUS = /vorgemerkt|\b(?:pending|ausstehend)\b/i;
 function noBooking(r, col) {
-  if (col.status >= 0 && /vorgemerkt/i.test(stmtCell(r, col.status))) return true;
+  if (col.status >= 0 && PENDING_STATUS.test(stmtCell(r, col.status))) return true;
   if (/^offen$/i.test(stmtCell(r, col.date))) return true;
   for (const c of r) if (NO_BOOKING_CELL.test(c)) return true;
   return false;
 }
 
 // The counterparty: where the file keeps payer and payee apart, the payer of
-// an income and the payee of a payment; else its name column.
+// an income and the payee of a payment, unless that cell is empty (Deutsche
+// Bank's "Abweichender Auftraggeber" beside its name column); else the name
+// column.
 function counterparty(r, col, amount) {
-  if (col.payer >= 0 && col.payee >= 0) return stmtCell(r, amount > 0 ? col.payer : col.payee);
+  if (col.payer >= 0 && col.payee >= 0) {
+    const party = stmtCell(r, amount > 0 ? col.payer : col.payee);
+    if (party || col.name < 0) return party;
+  }
   if (col.name >= 0) return stmtCell(r, col.name);
   return stmtCell(r, col.payee >= 0 ? col.payee : col.payer);
 }
@@ -383,9 +434,10 @@ function joinFixedLines(text) {
   return out;
 }
 
-// What reading a statement's rows needs: the rows, where the bookings start,
-// the columns, the file's number form and the identical rows counted so far;
-// null without a header row or an amount column.
+// What reading a statement's rows needs: the rows below the header, the
+// columns, the file's number form, the identical rows counted so far and the
+// transaction ids of rows left out as failed, declined, reverted or
+// cancelled; null without a header row or an amount column.
 function statementReader(text) {
   const rows = csvRows(text);
   const h = stmtHeaderRow(rows);
@@ -394,10 +446,11 @@ function statementReader(text) {
   const col = stmtColumns(hdr);
   if (!hasAmountColumn(col)) return null;
   const body = rows.slice(h + 1);
+  col.name = nameColumn(hdr, body);
   col.sign = signColumn(hdr, body, col.amount);
   col.endToEnd = endToEndColumn(hdr, col);
   const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
-  return { body, col, german, seen: new Map() };
+  return { body, col, german, seen: new Map(), voided: [] };
 }
 
 // One row as { b: booking, content, n, endToEnd }, or null for a row that is
@@ -408,11 +461,16 @@ function readBooking(reader, r, withContent) {
   if (noBooking(r, col)) return null;
   const amount = rowAmount(r, col, german);
   if (!amount) return null;
-  if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) return null;
+  if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) {
+    if (STMT_VOID_STATUS.test(stmtCell(r, col.status)) && stmtCell(r, col.id)) reader.voided.push(stmtCell(r, col.id));
+    return null;
+  }
   const date = csvDate(stmtCell(r, col.date));
   const name = counterparty(r, col, amount);
   const desc = joinFixedLines(stmtCell(r, col.desc)), ref = joinFixedLines(stmtCell(r, col.ref));
+  const note = stmtCell(r, col.note);
   let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
+  if (note && note !== desc && note !== ref) purpose = purpose ? purpose + ' · ' + note : note;
   if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
   const b = { date, amount, name, purpose };
   if (col.bal >= 0) {
@@ -435,8 +493,9 @@ function readBooking(reader, r, withContent) {
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 // `contents`, when given, receives each booking's stmtContent in the same
 // order, and `counts` the number of identical rows before it (-1 for a
-// booking that carries a transaction id).
-function parseStatement(text, contents, counts) {
+// booking that carries a transaction id); `voided` the transaction ids of
+// rows left out as failed, declined, reverted or cancelled.
+function parseStatement(text, contents, counts, voided) {
   const reader = statementReader(text);
   if (!reader) return [];
   const out = [];
@@ -446,6 +505,7 @@ function parseStatement(text, contents, counts) {
     if (contents) { contents.push(row.content); counts.push(row.n); }
     out.push(row.b);
   }
+  if (voided) voided.push(...reader.voided);
   return out;
 }
 
@@ -613,6 +673,91 @@ function newestBookings(list, cap) {
 // Newest first; bookings without a date last.
 const byDateDesc = byText((b) => String((b && b.date) || ''), -1);
 
+// Where each box's source exports its CSV, for the messages that ask for it.
+const STMT_EXPORT_IN = { SumUp: 'in SumUp', Revolut: 'in Revolut Business' };
+
+// Why a file gave no bookings, said as the message the import shows: another
+// form than a CSV table (named, with a request for the CSV export), a table
+// without an amount or date column (naming the headers looked for), or a CSV
+// that holds no booked rows.
+function statementProblem(text, name, src) {
+  const exportIt = 'bitte ' + (STMT_EXPORT_IN[src] || 'im Online-Banking') + ' die Umsätze als CSV exportieren';
+  const form = fileForm(text, name);
+  if (form === 'zip') return 'Das ist ein ZIP-Archiv – bitte entpacken und die CSV-Datei daraus hochladen';
+  if (form) return 'Das ist ' + form + ' – ' + exportIt;
+  const rows = csvRows(text);
+  // No text table holds a NUL character; any binary file does.
+  if (!rows.length || text.slice(0, 4096).includes('\u0000')) return 'Keine CSV-Tabelle erkannt – ' + exportIt;
+  const h = stmtHeaderRow(rows);
+  const col = h >= 0 ? stmtColumns(rows[h].map((c) => c.toLowerCase().trim())) : null;
+  if (!col || !hasAmountColumn(col)) return 'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben';
+  if (col.date < 0) return 'Keine Datumsspalte gefunden – gesucht: Buchungstag, Buchungsdatum, Datum, Date, Valuta oder Wertstellung';
+  return 'Keine Buchungen in der CSV-Datei – sie enthält keine gebuchten Umsätze';
+}
+
+// The form of a file that is no CSV table, as the message names it ('zip'
+// for an archive that is no Excel file), or '' for anything else.
+function fileForm(text, name) {
+  const ext = (/\.([a-z0-9]+)$/i.exec(String(name || '')) || ['', ''])[1].toLowerCase();
+  const head = text.slice(0, 4096);
+  if (head.startsWith('%PDF') || ext === 'pdf') return 'ein PDF-Dokument';
+  if (/^\s*</.test(head) && /camt\.05/i.test(head)) return 'ein CAMT-Kontoauszug (XML)';
+  if ((/^:20:/m.test(head) && /^:(?:25|28C|60[FM]|61):/m.test(head)) || ['sta', 'mta', 'mt940', '940'].includes(ext)) {
+    return 'ein MT940-Kontoauszug (.sta)';
+  }
+  if (head.startsWith('PK\u0003\u0004')) return /xl\//.test(head) || ext === 'xlsx' ? 'eine Excel-Datei' : 'zip';
+  // The old binary Excel format begins D0 CF 11 E0, read as Windows-1252.
+  if (head.startsWith('\u00d0\u00cf\u0011\u00e0') || ext === 'xls' || ext === 'xlsx') return 'eine Excel-Datei';
+  return '';
+}
+
+// Bookings stored under a transaction id while it was pending, with the row
+// of that id in this file that settles them: the key is the row's index, the
+// value the stored booking. A stored booking that a row repeats as it is
+// (date, amount, balance) pairs with that row first, so two bookings of one
+// id (a SumUp sale in two parts) are never taken for one another.
+function pendingSettled(parsed, counts, src) {
+  const stored = new Map(); // ref -> stored bookings not yet paired
+  for (let k = 0; k < parsed.length; k++) if (counts[k] < 0) stored.set(src + '|' + parsed[k].ref, []);
+  for (const b of stmts(src)) {
+    const list = stored.get(b.ref);
+    if (list) list.push(b);
+  }
+  const balance = (b) => (typeof b.balance === 'number' ? cents(b.balance) : null);
+  const same = (a, b) => a.date === b.date && cents(a.amount) === cents(b.amount) && balance(a) === balance(b);
+  const changed = [];
+  for (let k = 0; k < parsed.length; k++) {
+    if (counts[k] >= 0) continue;
+    const list = stored.get(src + '|' + parsed[k].ref);
+    const at = list.findIndex((b) => same(b, parsed[k]));
+    if (at >= 0) list.splice(at, 1); else changed.push(k);
+  }
+  const settled = new Map();
+  for (const k of changed) {
+    const list = stored.get(src + '|' + parsed[k].ref);
+    if (list.length) settled.set(k, list.shift());
+  }
+  return settled;
+}
+
+// The stored booking as its settled row gives it: that row's date, amount
+// and balance; name, purpose and the invoice it paid stay. Keys keep the
+// stored order.
+function settledBooking(stored, row) {
+  const b = { date: row.date, amount: row.amount, name: stored.name, purpose: stored.purpose };
+  if ('balance' in row) b.balance = row.balance;
+  for (const key in stored) if (!(key in b) && key !== 'balance') b[key] = stored[key];
+  return b;
+}
+
+// Stored bookings of transactions that this file reports failed, declined,
+// reverted or cancelled, where no row of the file books that id.
+function voidedBookings(voided, parsed, counts, src) {
+  const booked = new Set(parsed.filter((b, k) => counts[k] < 0).map((b) => b.ref));
+  const refs = new Set(voided.filter((id) => !booked.has(id)).map((id) => src + '|' + id));
+  return new Set(refs.size ? stmts(src).filter((b) => refs.has(b.ref)) : []);
+}
+
 /* An import reads, checks and matches in slices of the page's one thread
    and hands it back in between, so the window draws its frames, answers and
    shows the import's progress in the statement box while a large file is
@@ -662,11 +807,14 @@ async function importStatementNow(file, src) {
   showImportProgress(src, 0);
   try {
     let read, plan, put;
+    // A file without bookings, and without rows that void stored ones.
+    const refuse = () => { toastProblem(statementProblem(text, file && file.name, src)); };
     // Read and put again when a restored backup replaced the state meanwhile.
     do {
       read = await readStatement(text, pause);
-      if (!read.parsed.length) { toastProblem('Keine Buchungen erkannt – bitte als CSV exportieren'); return; }
+      if (!read.parsed.length && !read.voided.length) return refuse();
       plan = await planImport(read, src, pause);
+      if (!read.parsed.length && !plan.gone.size) return refuse();
       if (plan.state !== S) continue;
       put = putImport(plan);
       // Writing a large state, then drawing it, each in a task of its own.
@@ -682,6 +830,8 @@ async function importStatementNow(file, src) {
     sound(paid ? 'money' : 'tap');
     toast(src + ': ' + read.parsed.length + ' Buchungen gelesen' +
       (plan.dup ? ' · ' + plan.dup + ' schon da' : '') +
+      (plan.settled.size ? ' · ' + plan.settled.size + ' aktualisiert' : '') +
+      (plan.gone.size ? ' · ' + plan.gone.size + ' storniert' : '') +
       (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : '') +
       (dropped ? ' · ' + dropped + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
   } finally {
@@ -690,11 +840,13 @@ async function importStatementNow(file, src) {
 }
 
 // The file's bookings (parseStatement in slices), with their contents,
-// counts of identical rows before them and the payers' references.
+// counts of identical rows before them, the payers' references and the
+// transaction ids of rows that say no money moved.
 async function readStatement(text, pause) {
-  const read = { parsed: [], contents: [], counts: [], endToEnd: [] };
+  const read = { parsed: [], contents: [], counts: [], endToEnd: [], voided: [] };
   const reader = statementReader(text);
   if (!reader) return read;
+  read.voided = reader.voided;
   const rows = reader.body;
   for (let i = 0; i < rows.length; i++) {
     const row = readBooking(reader, rows[i], true);
@@ -709,11 +861,14 @@ async function readStatement(text, pause) {
   return read;
 }
 
-// What the import adds to the state as it stands: the new bookings, the
-// invoices they pay and how many were there already. Only the bookings as
-// read are changed.
+// What the import does to the state as it stands: the new bookings, the
+// invoices they pay, how many were there already, and the stored bookings
+// that rows of the file settle or void. Only the bookings as read are changed.
 async function planImport(read, src, pause) {
   const state = S;
+  const { parsed, contents, counts, endToEnd } = read;
+  const gone = voidedBookings(read.voided, parsed, counts, src);
+  const settles = pendingSettled(parsed, counts, src);
   const stored = Array.isArray(state.statements) ? state.statements : [];
   const known = new Set();
   // Stored bookings of this source by content, however their refs were made
@@ -735,10 +890,9 @@ async function planImport(read, src, pause) {
     if ((i & 255) === 255) await pause(0.5 + 0.1 * i / invoices.length);
   }
   finishIndex(index);
-  const { parsed, contents, counts, endToEnd } = read;
   const seen = new Map();
   const withoutIds = counts.every((n) => n >= 0);
-  const plan = { state, fresh: [], payments: [], dup: 0 };
+  const plan = { state, fresh: [], payments: [], dup: 0, settled: new Map(), gone };
   for (let k = 0; k < parsed.length; k++) {
     const b = parsed[k];
     // A booking without a transaction id is there when the stored bookings
@@ -757,7 +911,10 @@ async function planImport(read, src, pause) {
     }
     b.ref = src + '|' + b.ref;
     b.src = src;
-    if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) {
+    const pending = settles.get(k);
+    if (pending) {
+      plan.settled.set(pending, settledBooking(pending, b));
+    } else if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) {
       plan.dup++;
     } else {
       const hit = b.amount > 0 && index.left ? matchInvoice(b, index, endToEnd[k]) : null;
@@ -776,8 +933,9 @@ async function planImport(read, src, pause) {
 }
 
 // Puts a plan into the state at once: the invoices it pays that are still
-// open in the book, and the new bookings (the newest kept where the state
-// has a cap). Gives how many invoices were paid and bookings dropped.
+// open in the book, the stored bookings settled or voided, and the new
+// bookings (the newest kept where the state has a cap). Gives how many
+// invoices were paid and bookings dropped.
 function putImport(plan) {
   let paid = 0;
   const book = plan.payments.length ? new Set(S.invoices) : null;
@@ -789,7 +947,7 @@ function putImport(plan) {
     editorTakesPayment(inv);
   }
   if (!Array.isArray(S.statements)) S.statements = [];
-  const all = S.statements.concat(plan.fresh);
+  const all = S.statements.filter((b) => !plan.gone.has(b)).map((b) => plan.settled.get(b) || b).concat(plan.fresh);
   const kept = newestBookings(all, bookingCap());
   S.statements.length = 0;
   for (const b of kept) S.statements.push(b);
