@@ -458,3 +458,15 @@ test('what changes while a large import runs: a restored backup takes it, an inv
       ' · 3002 ältere Buchungen entfernt (im Browser höchstens 3.000)'], what);
   }
 });
+
+test('a change made between the import\'s state text and its save is saved with it', async () => {
+  const rows = ['Buchungstag;Name;Verwendungszweck;Betrag', '10.06.2025;Anna;Rechnung RE-1;11,90'];
+  for (const [what, change] of [['a field typed into', 'saveSoon()'], ['another action\'s save', 'save()']]) {
+    const p = page({ invoices: [invoice('a', 'RE-1', 'Anna', 10)] });
+    p.run(`{ const make = stateText; stateText = () => { const made = make(); S.company.name = 'Neu GmbH'; ${change}; return made; }; }`);
+    await p.importStatement(textFile(rows.join('\n')), 'Kontoauszug');
+    const s = p.stored();
+    assert.deepEqual([s.company.name, s.statements.length, s.invoices[0].status], ['Neu GmbH', 1, 'paid'], what);
+    assert.equal(p.run('saveTimer'), 0, what + ': nothing left waiting');
+  }
+});

@@ -806,7 +806,7 @@ async function importStatementNow(file, src) {
   const pause = importSlices(src);
   showImportProgress(src, 0);
   try {
-    let read, plan, put;
+    let read, plan, put, made;
     // A file without bookings, and without rows that void stored ones.
     const refuse = () => { toastProblem(statementProblem(text, file && file.name, src)); };
     // Read and put again when a restored backup replaced the state meanwhile.
@@ -817,11 +817,13 @@ async function importStatementNow(file, src) {
       if (!read.parsed.length && !plan.gone.size) return refuse();
       if (plan.state !== S) continue;
       put = putImport(plan);
-      // Writing a large state, then drawing it, each in a task of its own.
+      // A large state's text made, written and drawn, each in a task of its
+      // own (a change in between has the save make the text afresh).
+      made = stateText();
       await pause(1);
     } while (plan.state !== S);
     const { paid, dropped } = put;
-    const saved = save();
+    const saved = save(made);
     await pause(1);
     showImportProgress(null);
     render();
