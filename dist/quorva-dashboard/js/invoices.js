@@ -128,7 +128,7 @@ function invoiceKpis() {
   const open = all.filter((inv) => inv.status === 'open' && !isLate(inv)).reduce((s, inv) => s + gross(inv), 0);
   const late = all.filter(isLate).reduce((s, inv) => s + gross(inv), 0);
   return '<div class="grid g4 invkpis">' +
-    kpi('Geschrieben ' + year, String(written), '', '#fff', 'doc') +
+    kpi('Geschrieben ' + year, fmtCount(written), '', '#fff', 'doc') +
     kpi('Bezahlt ' + year, eur(revenue(invYear())), '', 'var(--green)', 'check') +
     kpi('Offen', eur(open), '', 'var(--amber)', 'clock') +
     kpi('Überfällig', eur(late), '', 'var(--red)', 'alert') +
@@ -233,9 +233,22 @@ function invoiceList() {
     '<th class="r">Betrag</th><th>Status</th></tr></thead>' + body + '</table></div>';
 }
 
+// The years of the invoice dates in the book, as the head names them:
+// "2026", or "2019–2026" for a list of several years (this year while none is dated).
+function invYearSpan() {
+  let lo = '', hi = '';
+  for (const inv of invoicesAll()) {
+    const y = String(inv.date ?? '').slice(0, 4);
+    if (!/^\d{4}$/.test(y)) continue;
+    if (!lo || y < lo) lo = y;
+    if (!hi || y > hi) hi = y;
+  }
+  if (!lo) return String(invYear());
+  return lo === hi ? lo : lo + '–' + hi;
+}
+
 function pageRechnungen() {
   if (!EDIT && !invoicesAll().length) EDIT = blankInvoice();
-  const year = invYear();
   const seg = '<div class="seg">' + INV_FILTERS.map(([key, label]) =>
     `<button type="button" data-filter="${key}"${FILTER === key ? ' class="on"' : ''}>${label}</button>`).join('') + '</div>';
   const right = seg + `<button type="button" class="btn magic" data-act="newInvoice">${ic('spark')}Neue Rechnung</button>`;
@@ -243,7 +256,7 @@ function pageRechnungen() {
   // (in the order of the markup): while one stays the same it is not read
   // again. Besides the time, that saves memory: the engine keeps some for
   // every text field and icon it makes, even one only read and thrown away.
-  const top = patchReuse(head('Alle Rechnungen · ' + year, '.rechnungen', right));
+  const top = patchReuse(head('Alle Rechnungen · ' + invYearSpan(), '.rechnungen', right));
   const kpis = patchReuse(invoiceKpis());
   const list = invoiceList();
   const side = EDIT ? patchReuse(editor()) : invEmptyCard('Rechnung auswählen', 'oder „Neue Rechnung“ klicken.');

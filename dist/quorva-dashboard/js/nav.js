@@ -123,7 +123,7 @@ function toolLink(id, label, inner, r, draggable) {
 
 function navPagesHTML(r, jobs) {
   return ordered('pages', PAGES).map(([id, title, glyph]) => {
-    const cnt = id === 'jobs' && jobs ? '<span class="cnt">' + jobs + '</span>' : '';
+    const cnt = id === 'jobs' && jobs ? '<span class="cnt">' + fmtCount(jobs) + '</span>' : '';
     return '<a href="#' + esc(id) + '" draggable="true" data-id="' + esc(id) + '" title="' + DRAG_TITLE + '"' +
       (r.page === id ? ' class="on"' : '') + '>' + ic(glyph) + '<span class="nl">' + esc(title) + '</span>' + cnt + '</a>';
   }).join('');
