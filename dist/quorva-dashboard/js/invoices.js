@@ -374,7 +374,33 @@ function delItem(k) {
   render();
 }
 
+/* Two invoices with one number would let a payment naming it pay either, so
+   a number another invoice already has is refused. Numbers are compared as
+   payments name them (case, umlauts and blanks aside). Only a number new to
+   the invoice is checked: a pair a book already holds does not block saving. */
+function invNumberTakenBy(inv) {
+  const num = matchText(inv.number);
+  if (!num) return null;
+  const stored = findInvoice(inv.id);
+  if (stored && matchText(stored.number) === num) return null;
+  return invoicesAll().find((x) => x.id !== inv.id && matchText(x.number) === num) || null;
+}
+
+// Says which invoice has the number and puts the caret into the number field;
+// returns whether the save is refused.
+function refuseTakenNumber() {
+  const other = invNumberTakenBy(EDIT);
+  if (!other) return false;
+  toastProblem('Nr. ' + other.number + ' gibt es schon: Rechnung ' +
+    (other.customer ? 'an ' + other.customer : 'ohne Kunden') + (other.date ? ' vom ' + dotDate(other.date) : '') +
+    '. Bitte eine andere Nummer eintragen.');
+  const field = document.querySelector('#editor [data-f="number"]');
+  if (field) field.focus();
+  return true;
+}
+
 function saveDraft() {
+  if (refuseTakenNumber()) return;
   if (EDIT.status !== 'paid' && EDIT.status !== 'open') EDIT.status = 'draft';
   // A failed save leaves save's own message standing.
   if (storeEdit()) {
@@ -454,6 +480,7 @@ function invOpenMail(url) { location.href = url; }
 
 function sendInvoice() {
   if (!EDIT.customer) { toastProblem('Bitte Kunden eintragen'); return; }
+  if (refuseTakenNumber()) return;
   if (EDIT.status !== 'open' && EDIT.status !== 'paid') EDIT.status = 'open';
   // An invoice that could not be saved is not sent.
   if (!storeEdit()) { render(); return; }
