@@ -192,7 +192,7 @@ function invRow(inv, sel) {
       INV_ROW_SHOWS.every((k) => made.shown[k] === inv[k])) return made.html;
   const html = `<tr class="click${on ? ' sel' : ''}" data-edit="${esc(inv.id)}" tabindex="0">` +
     `<td>${esc(inv.number)}</td>` +
-    `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
+    `<td class="cust"${inv.customer ? ` title="${esc(inv.customer)}">${esc(inv.customer)}` : '>–'}</td>` +
     `<td>${esc(inv.category)}</td>` +
     `<td>${esc(dotDate(inv.date))}</td>` +
     `<td class="r num">${eur(total)}</td>` +
@@ -260,7 +260,7 @@ function pageRechnungen() {
   const kpis = patchReuse(invoiceKpis());
   const list = invoiceList();
   const side = EDIT ? patchReuse(editor()) : invEmptyCard('Rechnung auswählen', 'oder „Neue Rechnung“ klicken.');
-  return top + kpis + '<div class="invcols">' + list + side + '</div>';
+  return top + kpis + '<div class="invcols' + (EDIT ? '' : ' noedit') + '">' + list + side + '</div>';
 }
 
 function invCustomers() {
