@@ -301,8 +301,37 @@ function submitQuickForm(e) {
   toast(name + ' hinzugefügt');
 }
 
+// In a narrow window the sidebar is a strip of the main pages and "Mehr"
+// opens the rest of it below the strip. Choosing a view, Escape and a click
+// outside the sidebar close it; Escape gives the focus back to "Mehr".
+function showSideMore(open, focusBack = false) {
+  const side = document.querySelector('.side');
+  const btn = document.getElementById('sideMore');
+  if (!side || !btn) return;
+  side.classList.toggle('more', open);
+  btn.setAttribute('aria-expanded', open ? 'true' : 'false');
+  if (focusBack) btn.focus();
+}
+
+function listenSideMore() {
+  const side = document.querySelector('.side');
+  const isOpen = () => side.classList.contains('more');
+  document.getElementById('sideMore').addEventListener('click', () => showSideMore(!isOpen()));
+  window.addEventListener('hashchange', () => showSideMore(false));
+  // The path as it was when the click happened: a click that redraws a list
+  // (removing a quick-start entry) is still a click inside the sidebar.
+  document.addEventListener('click', (e) => {
+    if (isOpen() && !e.composedPath().includes(side)) showSideMore(false);
+  });
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || !isOpen()) return;
+    showSideMore(false, side.contains(document.activeElement));
+  });
+}
+
 function listenNav() {
   const el = (id) => document.getElementById(id);
+  if (el('sideMore')) listenSideMore();
   for (const btn of document.querySelectorAll('[data-fold]')) {
     btn.addEventListener('click', () => toggleFold(btn.dataset.fold));
   }
