@@ -150,6 +150,11 @@ test('a new invoice with a number another one has is not saved: the message name
   assert.equal(await page.textContent('#toast.show'),
     'Nr. RE-2025-0001 gibt es schon: Rechnung an Müller "Bau"; GmbH vom 01.06.2025. Bitte eine andere Nummer eintragen.');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.f), 'number');
+  // In the narrowest page the message wraps rather than running out of the window.
+  await page.setViewportSize({ width: 600, height: 375 });
+  const box = await page.locator('#toast').boundingBox();
+  assert.ok(box.x >= 0 && box.x + box.width <= 600, `the message spans ${box.x} to ${box.x + box.width} px`);
+  await page.setViewportSize({ width: 1280, height: 900 });
   const stored = () => page.evaluate((k) => JSON.parse(localStorage.getItem(k)).invoices.map((i) => i.number), STATE_KEY);
   assert.deepEqual(await stored(), ['RE-2025-0001']);
   assert.equal(await page.textContent('#editor .ch'), 'Neue Rechnung' + 'Entwurf', 'still unsaved');
