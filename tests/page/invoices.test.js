@@ -506,8 +506,8 @@ test('the list order after adding, removing and renumbering is that of a fresh s
     run(step);
     assert.deepEqual(ids(), JSON.parse(JSON.stringify(fresh())), step || 'first');
   }
-  assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>/);
+  assert.match(run('pageRechnungen()'), /<td class="cust" title="Neu">Neu<\/td>/);
   // Only the status changes (in place, as marking paid does): the row shows it.
   run('S.invoices.find((inv) => inv.customer === "Neu").status = "paid"');
-  assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>(?:(?!<\/tr>).)*pill paid/);
+  assert.match(run('pageRechnungen()'), /<td class="cust" title="Neu">Neu<\/td>(?:(?!<\/tr>).)*pill paid/);
 });
