@@ -177,7 +177,7 @@ test('at 1440 x 900 an item\'s description shows at least its first 40 character
     const room = await page.$eval('#editor [data-k="desc"]', (input) => {
       const s = getComputedStyle(input);
       const g = document.createElement('canvas').getContext('2d');
-      g.font = s.font;
+      g.font = `${s.fontStyle} ${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
       const inner = input.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
       return { inner, forty: g.measureText(input.value.slice(0, 40)).width };
     });
