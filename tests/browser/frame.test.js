@@ -15,20 +15,25 @@ const open = (opts = {}) => openDashboard(env.browser, env.server.origin, opts);
 const STILL = '2026-04-01T08:00:00Z';
 const display = (page, sel) => page.$eval(sel, (el) => getComputedStyle(el).display);
 
-test('at 900 px the sidebar is a strip of the main pages; at 901 px the two columns return', async () => {
+test('at 900 px the sidebar is a strip of the main pages with "Mehr" for the rest; at 901 px the two columns return', async () => {
   const narrow = await open({ viewport: { width: 900, height: 700 } });
   assert.equal(await narrow.$eval('.app', (el) => getComputedStyle(el).gridTemplateColumns.split(' ').length), 1);
   assert.equal(await display(narrow, '.side'), 'flex');
-  for (const sel of ['.search', '.name', '.crumb', '.badge', '.side > .tools', '.foot .c', '.me .t']) {
+  for (const sel of ['.name', '.crumb', '.badge', '.side > .tools', '.foot .c', '.me .t']) {
     assert.equal(await display(narrow, sel), 'none', sel);
   }
-  assert.equal(await display(narrow, '#meAv'), 'grid', 'the avatar stays');
+  for (const [sel, shown] of [['#meAv', 'grid'], ['.search', 'flex'], ['#sideMore', 'flex']]) {
+    assert.equal(await display(narrow, sel), shown, sel);
+  }
+  await narrow.click('#sideMore');
+  assert.equal(await display(narrow, '.side > .tools'), 'block');
   await narrow.context().close();
 
   const wide = await open({ viewport: { width: 901, height: 700 } });
   assert.equal(await wide.$eval('.app', (el) => getComputedStyle(el).gridTemplateColumns.split(' ').length), 2);
   assert.equal(await display(wide, '.search'), 'flex');
   assert.equal(await display(wide, '.side > .tools'), 'block');
+  assert.equal(await display(wide, '#sideMore'), 'none');
   await wide.context().close();
 });
 

@@ -169,7 +169,7 @@ test('a large statement shows its progress in its box and enters the state whole
   assert.deepEqual(result.progress, [...result.progress].sort((x, y) => x - y), 'and it only goes up');
   assert.match(result.texts[0], /^Buchungen werden eingelesen … \d+ %$/);
   assert.equal(result.after, 0, 'gone once done');
-  assert.equal(result.toast, 'Kontoauszug: 40000 Buchungen gelesen · 300 Rechnung(en) bezahlt · 37001 ältere Buchungen entfernt (im Browser höchstens 3.000)');
+  assert.equal(result.toast, 'Kontoauszug: 40.000 Buchungen gelesen · 300 Rechnung(en) bezahlt · 37.001 ältere Buchungen entfernt (im Browser höchstens 3.000)');
   // Before the import, or all of it (the cap of a plain browser applied).
   for (const [what, got] of [['bookings', result.bookings], ['stored', result.storedBookings]]) {
     assert.ok(got.every((n) => n === 1 || n === 3000), what + ': ' + got);

@@ -454,8 +454,8 @@ test('what changes while a large import runs: a restored backup takes it, an inv
     assert.deepEqual(s.invoices.map((inv) => [inv.number, inv.status, inv.paidAt]), [want], what);
     assert.equal(s.statements.length, 3000, what + ': the newest, as a browser keeps them');
     assert.deepEqual(s.statements.filter((b) => b.matched).map((b) => b.matched), shown, what + ': the booking shows what it names');
-    assert.deepEqual(p.__log.toasts, ['Kontoauszug: 6002 Buchungen gelesen' + paid +
-      ' · 3002 ältere Buchungen entfernt (im Browser höchstens 3.000)'], what);
+    assert.deepEqual(p.__log.toasts, ['Kontoauszug: 6.002 Buchungen gelesen' + paid +
+      ' · 3.002 ältere Buchungen entfernt (im Browser höchstens 3.000)'], what);
   }
 });
 

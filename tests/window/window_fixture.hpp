@@ -40,6 +40,10 @@ nlohmann::json eval(const RunningApp& app, const std::string& body);
 void user_click(WebKitWebView* view, int x, int y);
 void user_key_press(WebKitWebView* view);
 
+// A press and release of the key `keyval` (hardware `keycode`) with the
+// modifiers of `state` held, such as Ctrl+F.
+void user_presses(WebKitWebView* view, guint keyval, guint16 keycode, GdkModifierType state);
+
 // A key held down: its press, `repeats` more presses as the keyboard's
 // auto-repeat sends them, then its release.
 void user_holds_key(WebKitWebView* view, int repeats);

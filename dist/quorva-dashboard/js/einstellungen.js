@@ -212,7 +212,7 @@ function forgetViewSelections() {
 let RESTORE_ASK = null;
 
 const listSize = (v) => (Array.isArray(v) ? v.length : 0);
-const counted = (n, one, many) => n + ' ' + (n === 1 ? one : many);
+const counted = (n, one, many) => fmtCount(n) + ' ' + (n === 1 ? one : many);
 
 function bookSize(state) {
   return listSize(state.invoices) + listSize(state.statements);

@@ -23,6 +23,13 @@ function eur(amount) {
   return EUR_FORMAT.format(amount || 0);
 }
 
+const COUNT_FORMAT = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 0 });
+
+// A count as German text writes it: 1.508, 3.000.
+function fmtCount(n) {
+  return COUNT_FORMAT.format(Number(n) || 0);
+}
+
 function dfmt(date, options) {
   return new Intl.DateTimeFormat('de-DE', options).format(date);
 }

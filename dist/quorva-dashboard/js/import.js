@@ -830,12 +830,12 @@ async function importStatementNow(file, src) {
     renderNav();
     if (!saved) return;
     sound(paid ? 'money' : 'tap');
-    toast(src + ': ' + read.parsed.length + ' Buchungen gelesen' +
-      (plan.dup ? ' · ' + plan.dup + ' schon da' : '') +
-      (plan.settled.size ? ' · ' + plan.settled.size + ' aktualisiert' : '') +
-      (plan.gone.size ? ' · ' + plan.gone.size + ' storniert' : '') +
-      (paid ? ' · ' + paid + ' Rechnung(en) bezahlt' : '') +
-      (dropped ? ' · ' + dropped + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
+    toast(src + ': ' + fmtCount(read.parsed.length) + ' Buchungen gelesen' +
+      (plan.dup ? ' · ' + fmtCount(plan.dup) + ' schon da' : '') +
+      (plan.settled.size ? ' · ' + fmtCount(plan.settled.size) + ' aktualisiert' : '') +
+      (plan.gone.size ? ' · ' + fmtCount(plan.gone.size) + ' storniert' : '') +
+      (paid ? ' · ' + fmtCount(paid) + ' Rechnung(en) bezahlt' : '') +
+      (dropped ? ' · ' + fmtCount(dropped) + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
   } finally {
     showImportProgress(null);
   }
@@ -1042,7 +1042,7 @@ function stmtBox(src, help) {
   const withBal = latestBalance(list);
   const fig = (label, value, cls = '') => '<div class="stfig"><span class="l">' + label + '</span><span class="v' + cls + '">' + value + '</span></div>';
   html += '<div class="stfigs">' +
-    fig('BUCHUNGEN', list.length) +
+    fig('BUCHUNGEN', fmtCount(list.length)) +
     fig('EINGÄNGE', esc(eur(inSum)), ' stin') +
     fig('AUSGÄNGE', esc(eur(outSum))) +
     (withBal ? fig('KONTOSTAND LAUT CSV', esc(eur(withBal.balance))) : '') +
@@ -1090,7 +1090,7 @@ async function importSumUpInvoices(file) {
   S.sumupInvoices = list;
   if (!save()) { render(); return; }
   sound('tap');
-  toast(list.length + ' Rechnungen aus SumUp eingelesen');
+  toast(fmtCount(list.length) + ' Rechnungen aus SumUp eingelesen');
   render();
 }
 
@@ -1103,7 +1103,7 @@ function suiRow(i) {
     i.status === 'draft' ? ['draft', 'ENTWURF'] : ['open', 'OFFEN'];
   return '<div class="row suirow">' +
     '<div class="main"><b>' + esc(i.customer || 'Ohne Kunde') + '</b>' +
-    '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dotDate(i.due, false)) : '') + '</div></div>' +
+    '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dotDate(i.due, !String(i.due).startsWith(today().slice(0, 4)))) : '') + '</div></div>' +
     '<span class="finfig"><span class="num r">' + esc(eur(i.amount)) + '</span>' +
     '<span class="pill ' + cls + '">' + label + '</span></span>' +
     '</div>';

@@ -128,7 +128,7 @@ function invoiceKpis() {
   const open = all.filter((inv) => inv.status === 'open' && !isLate(inv)).reduce((s, inv) => s + gross(inv), 0);
   const late = all.filter(isLate).reduce((s, inv) => s + gross(inv), 0);
   return '<div class="grid g4 invkpis">' +
-    kpi('Geschrieben ' + year, String(written), '', '#fff', 'doc') +
+    kpi('Geschrieben ' + year, fmtCount(written), '', '#fff', 'doc') +
     kpi('Bezahlt ' + year, eur(revenue(invYear())), '', 'var(--green)', 'check') +
     kpi('Offen', eur(open), '', 'var(--amber)', 'clock') +
     kpi('Überfällig', eur(late), '', 'var(--red)', 'alert') +
@@ -192,7 +192,7 @@ function invRow(inv, sel) {
       INV_ROW_SHOWS.every((k) => made.shown[k] === inv[k])) return made.html;
   const html = `<tr class="click${on ? ' sel' : ''}" data-edit="${esc(inv.id)}" tabindex="0">` +
     `<td>${esc(inv.number)}</td>` +
-    `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
+    `<td class="cust"${inv.customer ? ` title="${esc(inv.customer)}">${esc(inv.customer)}` : '>–'}</td>` +
     `<td>${esc(inv.category)}</td>` +
     `<td>${esc(dotDate(inv.date))}</td>` +
     `<td class="r num">${eur(total)}</td>` +
@@ -233,9 +233,22 @@ function invoiceList() {
     '<th class="r">Betrag</th><th>Status</th></tr></thead>' + body + '</table></div>';
 }
 
+// The years of the invoice dates in the book, as the head names them:
+// "2026", or "2019–2026" for a list of several years (this year while none is dated).
+function invYearSpan() {
+  let lo = '', hi = '';
+  for (const inv of invoicesAll()) {
+    const y = String(inv.date ?? '').slice(0, 4);
+    if (!/^\d{4}$/.test(y)) continue;
+    if (!lo || y < lo) lo = y;
+    if (!hi || y > hi) hi = y;
+  }
+  if (!lo) return String(invYear());
+  return lo === hi ? lo : lo + '–' + hi;
+}
+
 function pageRechnungen() {
   if (!EDIT && !invoicesAll().length) EDIT = blankInvoice();
-  const year = invYear();
   const seg = '<div class="seg">' + INV_FILTERS.map(([key, label]) =>
     `<button type="button" data-filter="${key}"${FILTER === key ? ' class="on"' : ''}>${label}</button>`).join('') + '</div>';
   const right = seg + `<button type="button" class="btn magic" data-act="newInvoice">${ic('spark')}Neue Rechnung</button>`;
@@ -243,11 +256,11 @@ function pageRechnungen() {
   // (in the order of the markup): while one stays the same it is not read
   // again. Besides the time, that saves memory: the engine keeps some for
   // every text field and icon it makes, even one only read and thrown away.
-  const top = patchReuse(head('Alle Rechnungen · ' + year, '.rechnungen', right));
+  const top = patchReuse(head('Alle Rechnungen · ' + invYearSpan(), '.rechnungen', right));
   const kpis = patchReuse(invoiceKpis());
   const list = invoiceList();
   const side = EDIT ? patchReuse(editor()) : invEmptyCard('Rechnung auswählen', 'oder „Neue Rechnung“ klicken.');
-  return top + kpis + '<div class="invcols">' + list + side + '</div>';
+  return top + kpis + '<div class="invcols' + (EDIT ? '' : ' noedit') + '">' + list + side + '</div>';
 }
 
 function invCustomers() {
@@ -361,7 +374,33 @@ function delItem(k) {
   render();
 }
 
+/* Two invoices with one number would let a payment naming it pay either, so
+   a number another invoice already has is refused. Numbers are compared as
+   payments name them (case, umlauts and blanks aside). Only a number new to
+   the invoice is checked: a pair a book already holds does not block saving. */
+function invNumberTakenBy(inv) {
+  const num = matchText(inv.number);
+  if (!num) return null;
+  const stored = findInvoice(inv.id);
+  if (stored && matchText(stored.number) === num) return null;
+  return invoicesAll().find((x) => x.id !== inv.id && matchText(x.number) === num) || null;
+}
+
+// Says which invoice has the number and puts the caret into the number field;
+// returns whether the save is refused.
+function refuseTakenNumber() {
+  const other = invNumberTakenBy(EDIT);
+  if (!other) return false;
+  toastProblem('Nr. ' + other.number + ' gibt es schon: Rechnung ' +
+    (other.customer ? 'an ' + other.customer : 'ohne Kunden') + (other.date ? ' vom ' + dotDate(other.date) : '') +
+    '. Bitte eine andere Nummer eintragen.');
+  const field = document.querySelector('#editor [data-f="number"]');
+  if (field) field.focus();
+  return true;
+}
+
 function saveDraft() {
+  if (refuseTakenNumber()) return;
   if (EDIT.status !== 'paid' && EDIT.status !== 'open') EDIT.status = 'draft';
   // A failed save leaves save's own message standing.
   if (storeEdit()) {
@@ -441,6 +480,7 @@ function invOpenMail(url) { location.href = url; }
 
 function sendInvoice() {
   if (!EDIT.customer) { toastProblem('Bitte Kunden eintragen'); return; }
+  if (refuseTakenNumber()) return;
   if (EDIT.status !== 'open' && EDIT.status !== 'paid') EDIT.status = 'open';
   // An invoice that could not be saved is not sent.
   if (!storeEdit()) { render(); return; }
