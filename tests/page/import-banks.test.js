@@ -59,6 +59,14 @@ const LAYOUTS = [
   // An authorisation hold and its release are no bookings; the purpose is
   // subject and note.
   ['paypal.csv', november(['Miete Dezember', 'Abschlag Strom November', 'Rechnung RE-2026-0987 · Danke für den Dreh!'])],
+  // The purpose broken every 27 characters reads whole; the booking text keeps its own line.
+  ['volksbank-old-27.csv', november(['DAUERAUFTRAG\nMiete Dezember IBAN: DE02100100100006820101 BIC: PBNKDEFF',
+    'Basislastschrift\nAbschlag Strom November',
+    'UEBERWEISUNGSGUTSCHR\nZahlung Rechnung RE-2026-0987 Danke fuer die Zusammenarbeit IBAN: DE89370400440532013000 BIC: COBADEFF'])],
+  ['sparkasse-camt-e2e.csv', november(['Miete Dezember · MIETE-17', 'Abschlag Strom November · STROM-3', 'Zahlung Dreh Oktober'])],
+  ['sparkasse-mt940.csv', november(['EREF+2611200854-0000017MREF+MIETE-17CRED+DE98ZZZ09999999999SVWZ+Miete Dezember',
+    'EREF+2611050854-0000003MREF+STROM-3CRED+DE11ZZZ00000000001SVWZ+Abschlag Strom November',
+    'EREF+RE-2026-0987SVWZ+Rechnung Oktober Dreh'])],
 ];
 
 test('bank exports: bookings, the invoice paid, the month figures and the balance', async (t) => {
@@ -78,6 +86,30 @@ test('bank exports: bookings, the invoice paid, the month figures and the balanc
       else assert.ok(!box.includes('KONTOSTAND'), 'no balance column');
     });
   }
+});
+
+test('the invoice number where banks put it pays that invoice, not an earlier one of the same customer and amount', async (t) => {
+  // Split by the fixed line breaks, in the end-to-end reference, run into the next SEPA tag.
+  for (const file of ['volksbank-old-27.csv', 'sparkasse-camt-e2e.csv', 'sparkasse-mt940.csv']) {
+    await t.test(file, async () => {
+      const p = page({ invoices: [{ ...invoice, id: 'z', number: 'RE-2026-0986' }, invoice] });
+      await p.importStatement(bankFile(file), 'Kontoauszug');
+      const s = JSON.parse(JSON.stringify(p.run('S')));
+      assert.deepEqual(s.invoices.map((i) => [i.number, i.status]), [['RE-2026-0986', 'open'], ['RE-2026-0987', 'paid']]);
+      assert.equal(s.statements[2].matched, 'RE-2026-0987');
+    });
+  }
+  await t.test('bookings an earlier version stored with the broken lines are there already', async () => {
+    const stored = november(['DAUERAUFTRAG\nMiete Dezember IBAN: DE0210\n0100100006820101 BIC: PBNKD\nEFF',
+      'Basislastschrift\nAbschlag Strom November',
+      'UEBERWEISUNGSGUTSCHR\nZahlung Rechnung RE-2026-09\n87 Danke fuer die Zusammena\nrbeit IBAN: DE8937040044053\n2013000 BIC: COBADEFF'])
+      .map(([date, amount, name, purpose]) => ({ date, amount, name, purpose,
+        ref: ['Kontoauszug', date, amount.toFixed(2), name, purpose, 0].join('|'), src: 'Kontoauszug' }));
+    const p = page({ invoices: [invoice], statements: stored });
+    await p.importStatement(bankFile('volksbank-old-27.csv'), 'Kontoauszug');
+    assert.deepEqual(p.__toasts, ['Kontoauszug: 3 Buchungen gelesen · 3 schon da']);
+    assert.equal(p.run('S.statements.length'), 3);
+  });
 });
 
 test('reading cases: number form, sign columns, header fit, counterparty', () => {

@@ -300,7 +300,17 @@ function stmtColumns(hdr) {
     status: csvCol(hdr, CSVX.status),
     id: csvCol(hdr, CSVX.id, CSVX_ID_AVOID, ['id']),
     sign: -1,
+    endToEnd: -1,
   };
+}
+
+// The payer's own reference (the SEPA end-to-end id, where payers' software
+// puts the invoice number), when the file keeps it in a column that is not
+// already the purpose's reference: searched for invoice numbers, not shown.
+const END_TO_END = /end-to-end|kundenreferenz/;
+function endToEndColumn(hdr, col) {
+  const c = hdr.findIndex((h) => END_TO_END.test(h));
+  return c === col.ref ? -1 : c;
 }
 
 const hasAmountColumn = (col) => col.amount >= 0 || col.soll >= 0;
@@ -409,56 +419,93 @@ function counterparty(r, col, amount) {
   return stmtCell(r, col.payee >= 0 ? col.payee : col.payer);
 }
 
+// Older Volksbank/Raiffeisen exports break a purpose every 27 characters,
+// inside words and numbers ("Zusammenarbe⏎it", "RE-2025-0⏎17"), below a
+// booking text on a line of its own. In a cell whose lines before the last
+// are at most that long, a line of exactly that length goes on in the next.
+const FIXED_LINE = 27;
+function joinFixedLines(text) {
+  if (!text.includes('\n')) return text;
+  const lines = text.split('\n');
+  const before = lines.slice(0, -1);
+  if (before.some((l) => l.length > FIXED_LINE) || !before.some((l) => l.length === FIXED_LINE)) return text;
+  let out = lines[0];
+  for (let i = 1; i < lines.length; i++) out += (lines[i - 1].length === FIXED_LINE ? '' : '\n') + lines[i];
+  return out;
+}
+
+// What reading a statement's rows needs: the rows below the header, the
+// columns, the file's number form, the identical rows counted so far and the
+// transaction ids of rows left out as failed, declined, reverted or
+// cancelled; null without a header row or an amount column.
+function statementReader(text) {
+  const rows = csvRows(text);
+  const h = stmtHeaderRow(rows);
+  if (h < 0) return null;
+  const hdr = rows[h].map((c) => c.toLowerCase().trim());
+  const col = stmtColumns(hdr);
+  if (!hasAmountColumn(col)) return null;
+  const body = rows.slice(h + 1);
+  col.name = nameColumn(hdr, body);
+  col.sign = signColumn(hdr, body, col.amount);
+  col.endToEnd = endToEndColumn(hdr, col);
+  const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
+  return { body, col, german, seen: new Map(), voided: [] };
+}
+
+// One row as { b: booking, content, n, endToEnd }, or null for a row that is
+// no booking. `n`: identical rows before it in the file, -1 for a booking
+// with a transaction id; `content` is worked out only `withContent`.
+function readBooking(reader, r, withContent) {
+  const { col, german, seen } = reader;
+  if (noBooking(r, col)) return null;
+  const amount = rowAmount(r, col, german);
+  if (!amount) return null;
+  if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) {
+    if (STMT_VOID_STATUS.test(stmtCell(r, col.status)) && stmtCell(r, col.id)) reader.voided.push(stmtCell(r, col.id));
+    return null;
+  }
+  const date = csvDate(stmtCell(r, col.date));
+  const name = counterparty(r, col, amount);
+  const desc = joinFixedLines(stmtCell(r, col.desc)), ref = joinFixedLines(stmtCell(r, col.ref));
+  const note = stmtCell(r, col.note);
+  let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
+  if (note && note !== desc && note !== ref) purpose = purpose ? purpose + ' · ' + note : note;
+  if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
+  const b = { date, amount, name, purpose };
+  if (col.bal >= 0) {
+    const bal = csvAmount(stmtCell(r, col.bal), german);
+    if (bal !== null) b.balance = bal;
+  }
+  const id = stmtCell(r, col.id);
+  const content = id && !withContent ? '' : stmtContent(b);
+  let n = -1;
+  if (id) {
+    b.ref = id;
+  } else {
+    n = seen.get(content) || 0;
+    seen.set(content, n + 1);
+    b.ref = content + '|' + n;
+  }
+  return { b, content, n, endToEnd: stmtCell(r, col.endToEnd) };
+}
+
 // Statement text -> bookings in file order (refs not yet prefixed by source).
 // `contents`, when given, receives each booking's stmtContent in the same
 // order, and `counts` the number of identical rows before it (-1 for a
 // booking that carries a transaction id); `voided` the transaction ids of
 // rows left out as failed, declined, reverted or cancelled.
 function parseStatement(text, contents, counts, voided) {
-  const rows = csvRows(text);
-  const h = stmtHeaderRow(rows);
-  if (h < 0) return [];
-  const hdr = rows[h].map((c) => c.toLowerCase().trim());
-  const col = stmtColumns(hdr);
-  if (!hasAmountColumn(col)) return [];
-  const body = rows.slice(h + 1);
-  col.name = nameColumn(hdr, body);
-  col.sign = signColumn(hdr, body, col.amount);
-  const german = germanAmounts(body, [col.amount, col.soll, col.haben, col.bal], col.date);
+  const reader = statementReader(text);
+  if (!reader) return [];
   const out = [];
-  const seen = new Map(); // content -> identical rows so far
-  for (const r of body) {
-    if (noBooking(r, col)) continue;
-    const amount = rowAmount(r, col, german);
-    if (!amount) continue;
-    if (col.status >= 0 && STMT_SKIP_STATUS.test(stmtCell(r, col.status))) {
-      if (voided && STMT_VOID_STATUS.test(stmtCell(r, col.status)) && stmtCell(r, col.id)) voided.push(stmtCell(r, col.id));
-      continue;
-    }
-    const date = csvDate(stmtCell(r, col.date));
-    const name = counterparty(r, col, amount);
-    const desc = stmtCell(r, col.desc), ref = stmtCell(r, col.ref), note = stmtCell(r, col.note);
-    let purpose = desc && ref && ref !== desc ? desc + ' · ' + ref : desc || ref;
-    if (note && note !== desc && note !== ref) purpose = purpose ? purpose + ' · ' + note : note;
-    if (!name && !purpose) purpose = r.filter(Boolean).slice(0, 3).join(' · ');
-    const b = { date, amount, name, purpose };
-    if (col.bal >= 0) {
-      const bal = csvAmount(stmtCell(r, col.bal), german);
-      if (bal !== null) b.balance = bal;
-    }
-    const id = stmtCell(r, col.id);
-    const content = id && !contents ? '' : stmtContent(b);
-    let n = -1;
-    if (id) {
-      b.ref = id;
-    } else {
-      n = seen.get(content) || 0;
-      seen.set(content, n + 1);
-      b.ref = content + '|' + n;
-    }
-    if (contents) { contents.push(content); counts.push(n); }
-    out.push(b);
+  for (const r of reader.body) {
+    const row = readBooking(reader, r, !!contents);
+    if (!row) continue;
+    if (contents) { contents.push(row.content); counts.push(row.n); }
+    out.push(row.b);
   }
+  if (voided) voided.push(...reader.voided);
   return out;
 }
 
@@ -495,74 +542,113 @@ function earlierGrossCents(inv) {
   return Math.round(items.reduce((sum, it) => sum + invNum(it && it.qty) * invNum(it && it.price), 0) * 1.19 * 100);
 }
 
-// The open invoices in stored order, with what matching compares: the
-// amounts that pay each (its gross, and the earlier one where that differs)
-// and the least of them.
-function openInvoices() {
-  const list = Array.isArray(S.invoices) ? S.invoices : [];
-  return list.filter((inv) => inv && inv.status === 'open').map((inv) => {
-    const due = grossCents(inv), before = earlierGrossCents(inv);
-    return {
-      inv,
-      num: matchText(inv.number),
-      cust: matchText(inv.customer),
-      amounts: due === before ? [due] : [due, before],
-      least: Math.min(due, before),
-    };
-  });
+// Banks run a number into what follows it: the next SEPA field
+// ("EREF+RE-2025-017SVWZ+…") or, where an export joined two lines without a
+// space, the next word ("…RE-2025-017Dreh Januar"). Invoice numbers are
+// looked for in a text with a space put in there, and read the same way.
+const SEPA_TAG = /(?:EREF|KREF|MREF|CRED|DEBT|COAM|OAMT|SVWZ|ABWA|ABWE|IBAN|BIC)\+/g;
+const DIGIT_THEN_WORD = /(\d)(?=\p{Lu}\p{Ll})/gu;
+function numberText(text) {
+  return matchText(String(text ?? '').replace(SEPA_TAG, ' $&').replace(DIGIT_THEN_WORD, '$1 '));
 }
 
-// Numbers are looked up by their first characters; shorter ones are tried one by one.
-const NUM_HEAD = 3;
-
-// The open invoices indexed for matching: by the head of their number and by
-// the amounts that pay them in cents. `order` is the stored order, since the
-// first open invoice that fits wins; a paid one is marked `taken`.
-function openInvoiceIndex() {
-  const open = openInvoices();
-  const byHead = new Map(), byCents = new Map(), short = [];
-  const add = (map, key, o) => {
-    const list = map.get(key);
-    if (list) list.push(o); else map.set(key, [o]);
-  };
-  open.forEach((o, order) => {
-    o.order = order;
-    o.taken = false;
-    if (o.num.length >= NUM_HEAD) add(byHead, o.num.slice(0, NUM_HEAD), o);
-    else if (o.num) short.push(o);
-    if (o.cust) for (const c of o.amounts) if (Number.isFinite(c)) add(byCents, c, o);
-  });
-  return { byHead, byCents, short, left: open.length };
-}
-
-// The open invoice an income is for. A number the text names as a whole
-// word wins (the first such invoice in stored order), whatever the amount;
-// else the first invoice that the amount pays and whose customer's name
-// stands in the text as whole words.
-function matchInvoice(b, index) {
-  const text = matchText(b.purpose + ' ' + b.name);
-  let best = null;
-  const earlier = (o) => !o.taken && (!best || o.order < best.order);
-  for (const o of index.short) {
-    if (earlier(o) && hasToken(text, o.num)) best = o;
+// Each piece of `text` that is `lengths` long (ascending) and stands as a
+// token of its own (tokenAt), given to `take`: the lookups that find the
+// numbers and names a text holds, whatever the size of the book.
+function eachToken(text, lengths, take) {
+  const n = text.length;
+  if (!n || !lengths.length) return;
+  const alnum = new Uint8Array(n);
+  for (let i = 0; i < n; i++) {
+    const c = text.charCodeAt(i);
+    alnum[i] = c < 128 ? (c >= 48 && c <= 57) || (c >= 97 && c <= 122) || (c >= 65 && c <= 90) ? 1 : 0 :
+      TOKEN_ALNUM.test(text[i]) ? 1 : 0;
   }
-  for (let at = 0; at + NUM_HEAD <= text.length; at++) {
-    const list = index.byHead.get(text.substr(at, NUM_HEAD));
-    if (!list) continue;
-    for (const o of list) {
-      if (earlier(o) && text.startsWith(o.num, at) && tokenAt(text, at, o.num.length)) best = o;
+  // A letter or digit at i, or a joiner at i with one beyond it (tokenAt).
+  const inside = (i, beyond) => i >= 0 && i < n && (alnum[i] === 1 ||
+    (beyond >= 0 && beyond < n && alnum[beyond] === 1 && TOKEN_JOINER.test(text[i])));
+  const ends = new Uint8Array(n + 1);
+  for (let e = 1; e <= n; e++) ends[e] = inside(e, e + 1) ? 0 : 1;
+  for (let s = 0; s < n; s++) {
+    if (text[s] === ' ' || inside(s - 1, s - 2)) continue;
+    for (const len of lengths) {
+      const e = s + len;
+      if (e > n) break;
+      if (ends[e]) take(text.slice(s, e));
     }
   }
-  if (best) return best;
-  for (const o of index.byCents.get(cents(b.amount)) || []) {
-    if (earlier(o) && hasToken(text, o.cust)) best = o;
-  }
-  return best;
 }
 
-// A payment pays its invoice when it covers an amount the invoice asked for;
-// a part payment leaves it open.
-function paysInFull(b, o) { return cents(b.amount) >= o.least; }
+const addTo = (map, key, value) => {
+  const list = map.get(key);
+  if (list) list.push(value); else map.set(key, [value]);
+};
+
+// The invoice book indexed for matching: the open invoices by number and by
+// the amounts that pay them with the customer's name (an invoice's gross, and
+// the earlier one where that differs), and the numbers of the book that are
+// not open. `order` is the stored order, since the first invoice that fits
+// wins; one paid by this import is marked `taken`.
+function invoiceIndex() {
+  return { open: new Map(), closed: new Set(), byAmount: new Map(), numLengths: new Set(), custLengths: new Set(), left: 0 };
+}
+
+function indexInvoice(index, inv, order) {
+  if (!inv) return;
+  const num = numberText(inv.number);
+  if (num) index.numLengths.add(num.length);
+  if (inv.status !== 'open') {
+    if (num) index.closed.add(num);
+    return;
+  }
+  const due = grossCents(inv), before = earlierGrossCents(inv);
+  const o = { inv, order, taken: false, cust: matchText(inv.customer), amounts: due === before ? [due] : [due, before] };
+  o.least = Math.min(...o.amounts);
+  index.left++;
+  if (num) addTo(index.open, num, o);
+  if (!o.cust) return;
+  index.custLengths.add(o.cust.length);
+  for (const c of o.amounts) if (Number.isFinite(c)) addTo(index.byAmount, c + ' ' + o.cust, o);
+}
+
+// The lengths to look for, ascending, once the book is indexed.
+function finishIndex(index) {
+  index.numLengths = [...index.numLengths].sort((x, y) => x - y);
+  index.custLengths = [...index.custLengths].sort((x, y) => x - y);
+  return index;
+}
+
+// The open invoice an income is for, as { o, pays }, or null.
+// A text that names numbers of the book is for those invoices only: of the
+// open ones it names, the first in stored order where the payment plausibly
+// belongs (its amount is the gross, or the customer pays and covers it) is
+// paid; else the first it names is only shown (a part payment, a mistyped or
+// an unrelated number). Naming only invoices that are not open (paid before,
+// or by an earlier row of this file) pays nothing. A text that names no
+// number pays the first invoice whose amount it is and whose customer's
+// name stands in it as whole words. `endToEnd`: the payer's own reference.
+function matchInvoice(b, index, endToEnd = '') {
+  const text = matchText(b.purpose + ' ' + b.name), amount = cents(b.amount);
+  const named = [];
+  let namesOther = false;
+  eachToken(numberText(b.purpose + ' ' + b.name + ' ' + endToEnd), index.numLengths, (t) => {
+    for (const o of index.open.get(t) || []) if (o.taken) namesOther = true; else named.push(o);
+    if (index.closed.has(t)) namesOther = true;
+  });
+  if (named.length) {
+    named.sort((x, y) => x.order - y.order);
+    const fits = named.find((o) => o.amounts.includes(amount) || (amount >= o.least && !!o.cust && hasToken(text, o.cust)));
+    return { o: fits || named[0], pays: !!fits };
+  }
+  if (namesOther) return null;
+  let best = null;
+  eachToken(text, index.custLengths, (t) => {
+    for (const o of index.byAmount.get(amount + ' ' + t) || []) {
+      if (!o.taken && (!best || o.order < best.order)) best = o;
+    }
+  });
+  return best && { o: best, pays: true };
+}
 
 // The `cap` newest bookings, newest first; bookings of one day keep their
 // order, as a stable sort by date would leave them. Bookings without a date
@@ -672,28 +758,143 @@ function voidedBookings(voided, parsed, counts, src) {
   return new Set(refs.size ? stmts(src).filter((b) => refs.has(b.ref)) : []);
 }
 
-async function importStatement(file, src) {
+/* An import reads, checks and matches in slices of the page's one thread
+   and hands it back in between, so the window draws its frames, answers and
+   shows the import's progress in the statement box while a large file is
+   read. Nothing of it enters the state until it is done: it is planned
+   against the stored bookings and invoices, then put in at once and saved,
+   so a save in between (or a closed window) stores all of it or nothing. */
+
+const SLICE_MS = 30;
+
+// The import under way, drawn in its statement box: { src, done } (0 to 1).
+let IMPORTING = null;
+
+// Imports run one after another, each seeing what the ones before stored.
+let importQueue = Promise.resolve();
+
+function importStatement(file, src) {
+  const run = importQueue.then(() => importStatementNow(file, src));
+  importQueue = run.catch(() => {});
+  return run;
+}
+
+// A task of its own, after the window had its turn to draw. A message, not
+// a timer: a browser may hold a hidden page's timers back to one a second.
+const nextTask = () => new Promise((resolve) => {
+  if (typeof MessageChannel !== 'function') { setTimeout(resolve, 0); return; }
+  const line = new MessageChannel();
+  line.port1.onmessage = () => { line.port1.close(); resolve(); };
+  line.port2.postMessage(0);
+});
+
+// `pause(done)` hands the thread back once the current slice has taken its
+// time, showing `done` of the import in its box.
+function importSlices(src) {
+  let since = performance.now();
+  return async (done) => {
+    if (performance.now() - since < SLICE_MS) return;
+    showImportProgress(src, done);
+    await nextTask();
+    since = performance.now();
+  };
+}
+
+async function importStatementNow(file, src) {
   const text = await readCsvFile(file);
   if (text === null) return;
-  const contents = [], counts = [], voided = [];
-  const parsed = parseStatement(text, contents, counts, voided);
-  const gone = voidedBookings(voided, parsed, counts, src);
-  if (!parsed.length && !gone.size) { toastProblem(statementProblem(text, file && file.name, src)); return; }
-  if (!Array.isArray(S.statements)) S.statements = [];
-  const settles = pendingSettled(parsed, counts, src), settled = new Map();
-  const known = new Set(S.statements.map((b) => b && b.ref));
-  // Stored bookings of this source by content, however their refs were made.
-  const storedContent = new Map();
-  for (const b of S.statements) {
-    if (!b || b.src !== src) continue;
-    const c = stmtContent(b);
-    storedContent.set(c, (storedContent.get(c) || 0) + 1);
+  const pause = importSlices(src);
+  showImportProgress(src, 0);
+  try {
+    let read, plan, put, made;
+    // A file without bookings, and without rows that void stored ones.
+    const refuse = () => { toastProblem(statementProblem(text, file && file.name, src)); };
+    // Read and put again when a restored backup replaced the state meanwhile.
+    do {
+      read = await readStatement(text, pause);
+      if (!read.parsed.length && !read.voided.length) return refuse();
+      plan = await planImport(read, src, pause);
+      if (!read.parsed.length && !plan.gone.size) return refuse();
+      if (plan.state !== S) continue;
+      put = putImport(plan);
+      // A large state's text made, written and drawn, each in a task of its
+      // own (a change in between has the save make the text afresh).
+      made = stateText();
+      await pause(1);
+    } while (plan.state !== S);
+    const { paid, dropped } = put;
+    const saved = save(made);
+    await pause(1);
+    showImportProgress(null);
+    render();
+    renderNav();
+    if (!saved) return;
+    sound(paid ? 'money' : 'tap');
+    toast(src + ': ' + fmtCount(read.parsed.length) + ' Buchungen gelesen' +
+      (plan.dup ? ' · ' + fmtCount(plan.dup) + ' schon da' : '') +
+      (plan.settled.size ? ' · ' + fmtCount(plan.settled.size) + ' aktualisiert' : '') +
+      (plan.gone.size ? ' · ' + fmtCount(plan.gone.size) + ' storniert' : '') +
+      (paid ? ' · ' + fmtCount(paid) + ' Rechnung(en) bezahlt' : '') +
+      (dropped ? ' · ' + fmtCount(dropped) + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
+  } finally {
+    showImportProgress(null);
   }
+}
+
+// The file's bookings (parseStatement in slices), with their contents,
+// counts of identical rows before them, the payers' references and the
+// transaction ids of rows that say no money moved.
+async function readStatement(text, pause) {
+  const read = { parsed: [], contents: [], counts: [], endToEnd: [], voided: [] };
+  const reader = statementReader(text);
+  if (!reader) return read;
+  read.voided = reader.voided;
+  const rows = reader.body;
+  for (let i = 0; i < rows.length; i++) {
+    const row = readBooking(reader, rows[i], true);
+    if (row) {
+      read.parsed.push(row.b);
+      read.contents.push(row.content);
+      read.counts.push(row.n);
+      read.endToEnd.push(row.endToEnd);
+    }
+    if ((i & 63) === 63) await pause(0.4 * i / rows.length);
+  }
+  return read;
+}
+
+// What the import does to the state as it stands: the new bookings, the
+// invoices they pay, how many were there already, and the stored bookings
+// that rows of the file settle or void. Only the bookings as read are changed.
+async function planImport(read, src, pause) {
+  const state = S;
+  const { parsed, contents, counts, endToEnd } = read;
+  const gone = voidedBookings(read.voided, parsed, counts, src);
+  const settles = pendingSettled(parsed, counts, src);
+  const stored = Array.isArray(state.statements) ? state.statements : [];
+  const known = new Set();
+  // Stored bookings of this source by content, however their refs were made
+  // (a purpose stored with the fixed line breaks counts as joined).
+  const storedContent = new Map();
+  for (let i = 0; i < stored.length; i++) {
+    const b = stored[i];
+    if (b) known.add(b.ref);
+    if (b && b.src === src) {
+      const c = stmtContent(b.purpose.includes('\n') ? { ...b, purpose: joinFixedLines(b.purpose) } : b);
+      storedContent.set(c, (storedContent.get(c) || 0) + 1);
+    }
+    if ((i & 255) === 255) await pause(0.4 + 0.1 * i / stored.length);
+  }
+  const invoices = Array.isArray(state.invoices) ? state.invoices : [];
+  const index = invoiceIndex();
+  for (let i = 0; i < invoices.length; i++) {
+    indexInvoice(index, invoices[i], i);
+    if ((i & 255) === 255) await pause(0.5 + 0.1 * i / invoices.length);
+  }
+  finishIndex(index);
   const seen = new Map();
   const withoutIds = counts.every((n) => n >= 0);
-  const fresh = [];
-  const open = openInvoiceIndex();
-  let dup = 0, paid = 0;
+  const plan = { state, fresh: [], payments: [], dup: 0, settled: new Map(), gone };
   for (let k = 0; k < parsed.length; k++) {
     const b = parsed[k];
     // A booking without a transaction id is there when the stored bookings
@@ -713,37 +914,66 @@ async function importStatement(file, src) {
     b.ref = src + '|' + b.ref;
     b.src = src;
     const pending = settles.get(k);
-    if (pending) { settled.set(pending, settledBooking(pending, b)); continue; }
-    if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) { dup++; continue; }
-    const hit = b.amount > 0 && open.left ? matchInvoice(b, open) : null;
-    // The booking shows the invoice it is for, also when it pays only part.
-    if (hit) b.matched = hit.inv.number;
-    if (hit && paysInFull(b, hit)) {
-      const inv = hit.inv;
-      hit.taken = true;
-      open.left--;
-      inv.status = 'paid';
-      inv.paidAt = b.date || today();
-      paid++;
-      editorTakesPayment(inv);
+    if (pending) {
+      plan.settled.set(pending, settledBooking(pending, b));
+    } else if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) {
+      plan.dup++;
+    } else {
+      const hit = b.amount > 0 && index.left ? matchInvoice(b, index, endToEnd[k]) : null;
+      // The booking shows the invoice it is for, also when it does not pay it.
+      if (hit) b.matched = hit.o.inv.number;
+      if (hit && hit.pays) {
+        hit.o.taken = true;
+        index.left--;
+        plan.payments.push([hit.o.inv, b]);
+      }
+      plan.fresh.push(b);
     }
-    fresh.push(b);
+    if ((k & 63) === 63) await pause(0.6 + 0.4 * k / parsed.length);
   }
-  const all = S.statements.filter((b) => !gone.has(b)).map((b) => settled.get(b) || b).concat(fresh);
+  return plan;
+}
+
+// Puts a plan into the state at once: the invoices it pays that are still
+// open in the book, the stored bookings settled or voided, and the new
+// bookings (the newest kept where the state has a cap). Gives how many
+// invoices were paid and bookings dropped.
+function putImport(plan) {
+  let paid = 0;
+  const book = plan.payments.length ? new Set(S.invoices) : null;
+  for (const [inv, b] of plan.payments) {
+    if (!book.has(inv) || inv.status !== 'open') continue;
+    inv.status = 'paid';
+    inv.paidAt = b.date || today();
+    paid++;
+    editorTakesPayment(inv);
+  }
+  if (!Array.isArray(S.statements)) S.statements = [];
+  const all = S.statements.filter((b) => !plan.gone.has(b)).map((b) => plan.settled.get(b) || b).concat(plan.fresh);
   const kept = newestBookings(all, bookingCap());
-  const dropped = all.length - kept.length;
   S.statements.length = 0;
   for (const b of kept) S.statements.push(b);
-  if (!save()) { render(); renderNav(); return; }
-  sound(paid ? 'money' : 'tap');
-  toast(src + ': ' + fmtCount(parsed.length) + ' Buchungen gelesen' +
-    (dup ? ' · ' + fmtCount(dup) + ' schon da' : '') +
-    (settled.size ? ' · ' + fmtCount(settled.size) + ' aktualisiert' : '') +
-    (gone.size ? ' · ' + fmtCount(gone.size) + ' storniert' : '') +
-    (paid ? ' · ' + fmtCount(paid) + ' Rechnung(en) bezahlt' : '') +
-    (dropped ? ' · ' + fmtCount(dropped) + ' ältere Buchungen entfernt (im Browser höchstens 3.000)' : ''));
-  render();
-  renderNav();
+  return { paid, dropped: all.length - kept.length };
+}
+
+// The progress of the import of `src` (0 to 1) in its statement box, or
+// none: drawn into the box where it is on screen (a redraw draws it too).
+function showImportProgress(src, done = 0) {
+  IMPORTING = src ? { src, done } : null;
+  for (const el of document.querySelectorAll('[data-importing]')) el.remove();
+  if (!src) return;
+  for (const box of document.querySelectorAll('.dropbox[data-drop]')) {
+    if (box.dataset.drop === src) box.insertAdjacentHTML('afterend', importProgress(src));
+  }
+}
+
+function importProgress(src) {
+  if (!IMPORTING || IMPORTING.src !== src) return '';
+  const pct = Math.floor(IMPORTING.done * 100);
+  return '<div class="stprogress" data-importing="' + esc(src) + '" role="progressbar" aria-valuemin="0" aria-valuemax="100"' +
+    ' aria-valuenow="' + pct + '" aria-label="Einlesen">' +
+    '<span class="stbar"><span style="width:' + pct + '%"></span></span>' +
+    '<span class="sttext">Buchungen werden eingelesen … ' + pct + ' %</span></div>';
 }
 
 function stmts(src) {
@@ -802,7 +1032,7 @@ function stmtBox(src, help) {
     '<span class="dbtext"><b>CSV-Datei hier reinziehen</b><span>' + esc(help) + '</span></span>' +
     '<span class="btn sm primary">CSV hochladen</span>' +
     '<input type="file" hidden multiple accept=".csv,text/csv,text/plain" data-stmt="' + esc(src) + '">' +
-    '</label>';
+    '</label>' + importProgress(src);
   if (!list.length) return html;
   let inSum = 0, outSum = 0;
   for (const b of list) {
