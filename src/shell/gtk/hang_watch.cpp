@@ -28,8 +28,8 @@ struct Watch {
   guint timer = 0;
   unsigned sent = 0;      // the last probe sent
   unsigned answered = 0;  // the last probe answered
-  std::chrono::steady_clock::time_point sent_at;
-  std::string offered;       // the text of the offer that shows; "" when none does
+  std::chrono::steady_clock::time_point sent_at{};
+  std::string offered{};     // the text of the offer that shows; "" when none does
   bool dialog_seen = false;  // a dialog of the page has opened since the last look
   bool waiting_said = false;
   bool gone = false;  // the view is being destroyed: nothing of it is touched any more
@@ -129,10 +129,14 @@ gboolean probe(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-// A dialog that opens and closes between two looks still held the page up.
+// A dialog that opens and closes between two looks still held the page up;
+// and a page that opens one runs: no restart button stands over it.
 // (The signals of a script dialog, the print dialog and the file chooser alike.)
 gboolean on_dialog(WebKitWebView* view, gpointer, gpointer) {
-  if (Watch* w = watch_of(G_OBJECT(view))) w->dialog_seen = true;
+  if (Watch* w = watch_of(G_OBJECT(view)); w && !w->gone) {
+    w->dialog_seen = true;
+    w->take_back_offer();
+  }
   return FALSE;  // the web view shows it as usual
 }
 
