@@ -64,7 +64,8 @@ check "the dashboard opens again, with its web process" '[ -n "$wid" ] && [ -n "
 kill -STOP "$web"
 shown() { xdotool search --onlyvisible --name "^Quorva Dashboard\$" >/dev/null 2>&1; }
 for _ in $(seq 12); do
-  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
+  wid=$(xdotool search --all --onlyvisible --pid "$old" --name "^Quorva Dashboard\$" 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
   for _ in $(seq 100); do shown || break; sleep 0.1; done
   shown || break
 done
@@ -82,9 +83,10 @@ echo "# the new window came $(( (shown_at - gone_at) / 1000000 )) ms after the o
 wait "$old"; code=$?
 check "the closed dashboard ended with 0 (got $code)" '[ "$code" -eq 0 ]'
 kill -9 "$web" 2>/dev/null
-wid=$(xdotool search --onlyvisible --name "^Quorva Dashboard\$" | head -n 1)
 for _ in $(seq 12); do
-  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
+  # Looked up each time: the id of a window that was just mapped can be gone a moment later.
+  wid=$(xdotool search --all --onlyvisible --pid "$again" --name "^Quorva Dashboard\$" 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
   for _ in $(seq 50); do ended "$again" && break; sleep 0.1; done
   ended "$again" && break
 done
