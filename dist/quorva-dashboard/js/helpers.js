@@ -158,6 +158,24 @@ function retrySave() {
   if (save()) toast('Gespeichert');
 }
 
+// Long work (an import of thousands of rows) is said to the desktop window
+// while it runs: should the page stop answering meanwhile, the window's offer
+// to start it again names what that would lose. `label` is the work as the
+// subject of a sentence ("der Import des Kontoauszugs"); `run` does it.
+let WORK_SAID = 0;
+
+async function whileWorking(label, run) {
+  const bridge = window.__quorvaBridge;
+  const tell = (note) => { if (bridge) bridge.invoke('page_work', note).catch(() => {}); };
+  const id = ++WORK_SAID;
+  tell({ id, label });
+  try {
+    return await run();
+  } finally {
+    tell({ id });
+  }
+}
+
 const SOUND_NOTES = {
   tap: [880],
   success: [660, 880, 1320],

@@ -1109,6 +1109,9 @@ function suiRow(i) {
     '</div>';
 }
 
+// What a restart of the page during an import would lose (whileWorking).
+const STMT_WORK = 'der Import des Kontoauszugs';
+
 // The pickers and drop zones sit in the finances and settings views; the
 // picker is emptied so choosing the same file again imports it again.
 registerView({
@@ -1121,14 +1124,14 @@ registerView({
     { at: 30, attr: 'data-stmt', run: (t) => {
       const files = Array.from(t.files || []);
       t.value = '';
-      files.forEach((f) => importStatement(f, t.dataset.stmt));
+      files.forEach((f) => whileWorking(STMT_WORK, () => importStatement(f, t.dataset.stmt)));
     } },
   ],
   drop: (zone, files) => {
     if (zone === 'sumupinv') {
       if (files[0]) importSumUpInvoices(files[0]);
     } else {
-      files.forEach((f) => importStatement(f, zone));
+      files.forEach((f) => whileWorking(STMT_WORK, () => importStatement(f, zone)));
     }
   },
 });
