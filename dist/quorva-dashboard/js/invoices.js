@@ -350,9 +350,33 @@ function newInvoice() {
   }, 50);
 }
 
+// Focus for the keyboard: an action whose control went with the redraw
+// hands the focus to a control beside where it stood, never to the page's
+// body. When the used control has the focus, `aim` is asked before the
+// action, while it still stands, and gives the function that finds that
+// control after it.
+function invKeepFocus(el, run, aim) {
+  const near = el && document.activeElement === el ? aim() : null;
+  run();
+  const now = document.activeElement;
+  if (!near || el.isConnected || (now && now !== document.body)) return;
+  const to = near();
+  if (to) to.focus();
+}
+
+// The control that now stands at place `at` among those matching `selector`
+// in the main area, else the last one before it.
+function invNth(selector, at) {
+  const all = document.querySelectorAll('#main ' + selector);
+  return all[Math.min(at, all.length - 1)] || null;
+}
+
+// The new item's description takes the focus, so the typing goes on there.
 function addItem() {
   EDIT.items.push(invBlankItem());
   render();
+  const field = document.querySelector(`#editor [data-it="${EDIT.items.length - 1}"][data-k="desc"]`);
+  if (field) field.focus();
 }
 
 function delItem(k) {
@@ -406,6 +430,19 @@ function dupInvoice() {
   render();
 }
 
+// After a deletion the focus goes to the list's row that took the deleted
+// one's place (or the one before it); with no row left, to the blank
+// invoice's first field or to "Neue Rechnung".
+function delInvoice(el) {
+  const rows = () => Array.from(document.querySelectorAll('#main .invtable tr[data-edit]'));
+  invKeepFocus(el, () => delInvoiceClick(el), () => {
+    const row = rows().find((tr) => tr.dataset.edit === (EDIT && EDIT.id));
+    const beside = row ? [row.nextElementSibling, row.previousElementSibling].map((tr) => tr && tr.dataset.edit) : [];
+    return () => rows().find((tr) => tr.dataset.edit === beside[0]) || rows().find((tr) => tr.dataset.edit === beside[1]) ||
+      document.querySelector('#editor [data-f="customer"]') || document.querySelector('#main [data-act="newInvoice"]');
+  });
+}
+
 // First click arms the link for 4 s; a click while armed deletes.
 function delInvoiceClick(el) {
   if (el.dataset.armed !== '1') {
@@ -454,13 +491,19 @@ function sendInvoice() {
 Object.assign(ACTIONS, {
   newInvoice: () => newInvoice(),
   addItem: () => addItem(),
-  delItem: (el) => delItem(el.dataset.k),
+  delItem: (el) => invKeepFocus(el, () => delItem(el.dataset.k), () => () => invNth('#editor [data-act="delItem"]', Number(el.dataset.k))),
   saveDraft: () => saveDraft(),
   pdf: () => openPDF(EDIT),
   send: () => sendInvoice(),
-  markPaid: (el) => markPaid(el.dataset.id),
+  // In the editor the button goes: the focus stays beside it, on "PDF"; in a
+  // list the next row's button takes its place.
+  markPaid: (el) => invKeepFocus(el, () => markPaid(el.dataset.id), () => {
+    if (el.closest('#editor')) return () => document.querySelector('#editor [data-act="pdf"]');
+    const at = Array.prototype.indexOf.call(document.querySelectorAll('#main [data-act="markPaid"]'), el);
+    return () => invNth('[data-act="markPaid"]', at);
+  }),
   dup: () => dupInvoice(),
-  del: (el) => delInvoiceClick(el),
+  del: (el) => delInvoice(el),
   exportCSV: () => exportCSV(),
 });
 
@@ -592,6 +635,12 @@ function invSplitSheet(doc, sheet) {
   return next;
 }
 
+// The overlay in front: the last one put into the page.
+function invTopOverlay() {
+  const all = document.querySelectorAll('body > .ov');
+  return all[all.length - 1] || null;
+}
+
 function openPDF(inv) {
   const ov = document.createElement('div');
   ov.className = 'ov invpreview';
@@ -622,7 +671,17 @@ function openPDF(inv) {
   // The preview takes the focus; closing it (also with Escape, in the page
   // or in the document) gives the focus back to where it was.
   const back = document.activeElement;
-  const onKey = (e) => { if (e.key === 'Escape') { e.preventDefault(); shut(); } };
+  // Tab goes round the frame and the two buttons of the preview on top and
+  // never to the page behind it. A key in the frame's document comes from the frame.
+  const stops = [frame, print, close];
+  const onKey = (e) => {
+    if (e.key === 'Escape') { e.preventDefault(); shut(); return; }
+    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey || ov !== invTopOverlay()) return;
+    const at = e.currentTarget === document ? stops.indexOf(document.activeElement) : 0;
+    const step = e.shiftKey ? -1 : 1;
+    e.preventDefault();
+    stops[at < 0 ? (e.shiftKey ? stops.length - 1 : 1) : (at + step + stops.length) % stops.length].focus();
+  };
   const shut = () => {
     if (!ov.isConnected) return;
     ov.remove();
