@@ -822,12 +822,71 @@ function invOpenByKey(e) {
   openInvoice(t.getAttribute('data-edit'), true);
 }
 
+/* The editor's own bar: its buttons stick to the editor's foot (css), and
+   the editor reaches no lower than the main area's foot, wherever it stands:
+   below the key figures, or stuck to the top of the scrolled area. Its
+   height follows where it stands as the area scrolls or changes size. It is
+   kept in a rule of its own, not on the element, so a redraw finds the
+   editor as its markup draws it. */
+const INV_FIT_GAP = 12;
+// The least height: the bar and a field above it.
+const INV_FIT_LEAST = 60;
+let invFitRule = null;
+let invFitWatched = [];
+const invFitResize = typeof ResizeObserver === 'function' ? new ResizeObserver(() => invFitEditor()) : null;
+
+function invFitEditor() {
+  const m = document.getElementById('main');
+  const ed = m && document.getElementById('editor');
+  if (!ed) return;
+  invFitWatch(m, ed);
+  if (!invFitRule) {
+    const el = document.createElement('style');
+    document.head.appendChild(el);
+    el.sheet.insertRule('#editor{}', 0);
+    invFitRule = el.sheet.cssRules[0];
+  }
+  const area = m.getBoundingClientRect();
+  const foot = area.bottom - INV_FIT_GAP;
+  // Where it stands: in its place below the figures, or stuck to the top
+  // (the area's padding and the editor's own offset below its edge).
+  const place = ed.parentElement.getBoundingClientRect().top;
+  const stuck = area.top + (parseFloat(getComputedStyle(m).paddingTop) || 0) + (parseFloat(getComputedStyle(ed).top) || 0);
+  const top = Math.max(place, stuck);
+  // Stuck beside a list that ends in view (scrolled to its end), the editor
+  // ends with the list: taller, the list's end would push it up out of view.
+  const list = ed.previousElementSibling;
+  const end = list && place < stuck ? Math.min(foot, list.getBoundingClientRect().bottom) : foot;
+  const bar = ed.querySelector('.invbtns');
+  const barPx = bar ? Math.ceil(bar.getBoundingClientRect().height) : 0;
+  const height = Math.max(Math.floor(end - top), barPx + INV_FIT_LEAST) + 'px';
+  // A field reached with Tab scrolls into view above the bar, not under it.
+  const under = barPx + 'px';
+  if (invFitRule.style.maxHeight !== height) invFitRule.style.maxHeight = height;
+  if (invFitRule.style.scrollPaddingBottom !== under) invFitRule.style.scrollPaddingBottom = under;
+}
+
+// The main area and what stands above the editor: a larger window or font
+// moves the editor or changes the room below it. (Not the editor's own
+// block, whose height follows the fitting.)
+function invFitWatch(m, ed) {
+  const els = [m, ...Array.prototype.filter.call(m.children, (el) => !el.contains(ed))];
+  if (!invFitResize || (els.length === invFitWatched.length && els.every((el, i) => el === invFitWatched[i]))) return;
+  invFitWatched = els;
+  invFitResize.disconnect();
+  for (const el of els) invFitResize.observe(el);
+}
+
 const invMain = document.getElementById('main');
-if (invMain) invMain.addEventListener('keydown', invOpenByKey);
+if (invMain) {
+  invMain.addEventListener('keydown', invOpenByKey);
+  invMain.addEventListener('scroll', () => invFitEditor(), { passive: true });
+}
 
 registerView({
   id: 'rechnungen', title: 'Rechnungen', glyph: 'doc', at: 40,
-  draw: () => pageRechnungen(),
+  // Fitted once the view stands in the main area.
+  draw: () => { queueMicrotask(invFitEditor); return pageRechnungen(); },
   forget: () => { EDIT = null; },
   picks: [
     { at: 10, attr: 'filter', run: (value) => { FILTER = value; render(); } },
