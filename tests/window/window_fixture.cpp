@@ -104,7 +104,8 @@ void user_click(WebKitWebView* view, int x, int y) {
 
 namespace {
 
-void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keycode) {
+void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keycode,
+              GdkModifierType modifiers = GdkModifierType(0)) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window)));
   GdkEvent* event = gdk_event_new(type);
@@ -112,6 +113,7 @@ void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keyc
   event->key.time = GDK_CURRENT_TIME;
   event->key.keyval = keyval;
   event->key.hardware_keycode = keycode;
+  event->key.state = modifiers;
   gdk_event_set_device(event, keyboard);
   gtk_main_do_event(event);
   gdk_event_free(event);
@@ -121,6 +123,10 @@ void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keyc
 
 void user_key_press(WebKitWebView* view) {
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, GDK_KEY_Shift_L, 50);
+}
+
+void user_types_key(WebKitWebView* view, guint keyval, guint16 keycode, GdkModifierType modifiers) {
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, keyval, keycode, modifiers);
 }
 
 void user_holds_key(WebKitWebView* view, int repeats) {

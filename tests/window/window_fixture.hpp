@@ -40,6 +40,11 @@ nlohmann::json eval(const RunningApp& app, const std::string& body);
 void user_click(WebKitWebView* view, int x, int y);
 void user_key_press(WebKitWebView* view);
 
+// One key typed: its press and release (`keycode` the X key code; `modifiers`
+// such as GDK_SHIFT_MASK held with it).
+void user_types_key(WebKitWebView* view, guint keyval, guint16 keycode,
+                    GdkModifierType modifiers = GdkModifierType(0));
+
 // A key held down: its press, `repeats` more presses as the keyboard's
 // auto-repeat sends them, then its release.
 void user_holds_key(WebKitWebView* view, int repeats);
