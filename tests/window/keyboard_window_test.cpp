@@ -51,16 +51,6 @@ class KeyboardWindow : public AppSuite {
     return false;
   }
 
-  static void size_window(int width, int height) {
-    GtkWindow* w = app_->shell->window("main");
-    gtk_window_unmaximize(w);
-    gtk_window_resize(w, width, height);
-    ASSERT_TRUE(gtkshell::spin_until([&] {
-      return page("return innerWidth + 'x' + innerHeight;") == std::to_string(width) + "x" + std::to_string(height);
-    }, patience));
-    page(kSettled);
-  }
-
   // Opens `selector`'s file dialog with `key`, picks `file` in it, and waits
   // until the page's message matches `message` (a regular expression).
   static void choose_with_key(const std::string& selector, guint keyval, guint16 keycode, const fs::path& file,
@@ -188,7 +178,8 @@ TEST_F(KeyboardWindow, TheInvoiceEditorsButtonsStayInViewAtTheWindowSizesTheProg
       "});";
   for (auto [width, height, scale] : {std::tuple{1440, 900, 1.0}, std::tuple{960, 600, 1.0}, std::tuple{960, 600, 1.6}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height) + " at " + std::to_string(scale);
-    size_window(width, height);
+    ASSERT_TRUE(size_window(*app_, width, height));
+    page(kSettled);
     page("S.scale = " + std::to_string(scale) + "; applyScale(); document.getElementById('main').scrollTop = 0; return true;");
     user_click_on(*app_, "#main tr[data-edit=\"e-39\"]");
     ASSERT_TRUE(gtkshell::spin_until([] { return page("return !!document.getElementById('editor') && EDIT.id;") == "e-39"; },

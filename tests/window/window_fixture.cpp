@@ -150,6 +150,14 @@ void user_click_on(const RunningApp& app, const std::string& selector) {
   user_click(app.view, at.value("x", 0), at.value("y", 0));
 }
 
+bool size_window(const RunningApp& app, int width, int height) {
+  GtkWindow* w = app.shell->window("main");
+  gtk_window_unmaximize(w);
+  gtk_window_resize(w, width, height);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  return shell::gtk::spin_until([&] { return eval(app, "return innerWidth + 'x' + innerHeight;") == size; }, patience);
+}
+
 void close_like_the_user(RunningApp& app) {
   gtk_window_close(app.shell->window("main"));
   shell::gtk::spin_until([&] { return app.shell->window("main") == nullptr; }, patience);

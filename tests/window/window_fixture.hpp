@@ -57,6 +57,10 @@ void user_click_on(const RunningApp& app, const std::string& selector);
 // (on a button laid over the page's top left corner for that one click).
 void user_does(const RunningApp& app, const std::string& script);
 
+// Takes window `main` out of its maximized state and gives it a client area
+// of `width` x `height`; true once the page sees that size.
+bool size_window(const RunningApp& app, int width, int height);
+
 // Closes window `main` and lets the event loop wind down, as when the user closes it.
 void close_like_the_user(RunningApp& app);
 
