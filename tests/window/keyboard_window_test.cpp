@@ -159,6 +159,33 @@ TEST_F(KeyboardWindow, FocusedControlsShowARingThatStandsOutOnTheDarkTheme) {
             true);
 }
 
+TEST_F(KeyboardWindow, TabStaysInTheInvoicePreviewUntilEscapeClosesIt) {
+  page("S = stateFrom({ invoices: [{ id: 'p-1', number: 'RE-2026-0001', customer: 'Vorschau KG', status: 'open',"
+       " items: [{ desc: 'Dreh', qty: 1, price: 100 }] }] }); EDIT = null; save(); render(); renderNav(); return true;");
+  show("#rechnungen");
+  ASSERT_TRUE(tab_to("#main tr[data-edit=\"p-1\"]"));
+  press(GDK_KEY_Return, 36);
+  ASSERT_TRUE(tab_to("#editor [data-act=\"pdf\"]"));
+  press(GDK_KEY_Return, 36);
+  ASSERT_TRUE(gtkshell::spin_until([] {
+    return page("const f = document.querySelector('.invpreview iframe');"
+                "return !!f && !!f.contentDocument && f.contentDocument.readyState === 'complete';") == true;
+  }, patience));
+  const std::string where = "const a = document.activeElement;"
+                            "return a.closest('.invpreview') ? (a.nodeName === 'IFRAME' ? 'frame' : a.textContent) : 'outside';";
+  json seen = json::array();
+  for (int i = 0; i < 4; ++i) {
+    press(GDK_KEY_Tab, 23);
+    seen.push_back(page(where));
+  }
+  press(GDK_KEY_ISO_Left_Tab, 23, GDK_SHIFT_MASK);
+  seen.push_back(page(where));
+  EXPECT_EQ(seen, json::array({"Schließen", "frame", "Drucken / als PDF sichern", "Schließen", "Drucken / als PDF sichern"}));
+  press(GDK_KEY_Escape, 9);
+  EXPECT_EQ(page("return [document.querySelectorAll('.invpreview').length, document.activeElement.dataset.act];"),
+            json::array({0, "pdf"}));
+}
+
 TEST_F(KeyboardWindow, TheInvoiceEditorsButtonsStayInViewAtTheWindowSizesTheProgramAllows) {
   page(R"(
       const items = Array.from({ length: 6 }, (_, k) => ({ desc: 'Leistung ' + (k + 1), qty: 1, price: 100 + k }));
