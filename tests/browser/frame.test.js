@@ -205,7 +205,7 @@ test('routes: an argument after the invoices page, an upper-case page and a lone
   await page.context().close();
 });
 
-test('search: blanks are no search; the search view stays while the route changes', async () => {
+test('search: blanks are no search; typing shows the hits on any route; choosing a view ends the search', async () => {
   const page = await open({ hash: '#rechnungen' });
   const invoices = await page.$eval('#main', (m) => m.innerHTML);
   await page.fill('#q', '   ');
@@ -213,12 +213,36 @@ test('search: blanks are no search; the search view stays while the route change
   await page.fill('#q', 'nirgends');
   assert.equal(await page.locator('#main .card').count(), 5);
   assert.equal(await page.locator('#main .card .sub', { hasText: 'nichts gefunden' }).count(), 5);
-  await page.click('#gear');
-  await page.waitForFunction(() => route().page === 'einstellungen');
-  assert.equal(await page.textContent('#crumb'), '/ Einstellungen');
-  assert.match(await page.textContent('#main h1'), /„nirgends“/);
   await page.fill('#q', '');
   assert.doesNotMatch(await page.textContent('#main'), /nirgends/);
+
+  // Each way of choosing a view, taken while a search is shown: the field
+  // empties and the chosen view shows, with its crumb and its mark.
+  const WAYS = [
+    ['a sidebar link to another page', '#rechnungen', () => page.click('#nav a[href="#finanzen"]'), '#finanzen', '.finanzen'],
+    ['the sidebar link of the page shown', '#finanzen', () => page.click('#nav a[href="#finanzen"]'), '#finanzen', '.finanzen'],
+    ['the settings button', '#finanzen', () => page.click('#gear'), '#einstellungen', '.einstellungen'],
+    ['the settings button on the settings', '#einstellungen', () => page.click('#gear'), '#einstellungen', '.einstellungen'],
+    ['the profile button', '#news', () => page.click('#me'), '#einstellungen', '.einstellungen'],
+    ['the crumb', '#news', () => page.click('#crumb'), '#news', '.news'],
+    ['a link to a route among the hits', '#heute', () => page.click('#main a[href="#tool/preise"]'), '#tool/preise', '.preisrechner'],
+  ];
+  for (const [way, from, choose, to, title] of WAYS) {
+    if (await page.evaluate(() => location.hash) !== from) {
+      await page.evaluate((h) => { location.hash = h; }, from);
+      await page.waitForFunction((h) => location.hash === h, from);
+    }
+    await page.fill('#q', 'preis');
+    assert.match(await page.textContent('#main h1'), /„preis“/, way);
+    await choose();
+    await page.waitForFunction(([h, t]) => location.hash === h && document.querySelector('#main h1').textContent.includes(t), [to, title]);
+    assert.equal(await page.inputValue('#q'), '', way);
+    assert.equal(await page.locator('#main .card .sub', { hasText: 'nichts gefunden' }).count(), 0, way);
+  }
+  // On a view of its own, typing still shows the hits.
+  await page.fill('#q', 'nirgends');
+  assert.match(await page.textContent('#main h1'), /„nirgends“/);
+  assert.equal(await page.textContent('#crumb'), '/ Preisrechner');
   await page.context().close();
 });
 

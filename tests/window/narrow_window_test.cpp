@@ -76,7 +76,7 @@ class NarrowWindow : public AppSuite {
 TEST_F(NarrowWindow, CtrlFReachesTheSearchField) {
   page("location.hash = '#heute'; document.activeElement.blur(); return true;");
   ASSERT_FALSE(centre_of("#q").is_null()) << "the search field is not there to be used";
-  user_presses(app_->view, GDK_KEY_f, 41, GDK_CONTROL_MASK);
+  user_types_key(app_->view, GDK_KEY_f, 41, GDK_CONTROL_MASK);
   EXPECT_TRUE(wait_for("document.activeElement && document.activeElement.id === 'q'")) << "Ctrl+F did not reach the search";
   page("const q = document.getElementById('q'); q.value = ''; q.blur(); return true;");
 }

@@ -314,7 +314,7 @@ function finHint(text) {
 }
 
 function finPickCsv() {
-  return '<label class="link chlink">SumUp-Liste einlesen' +
+  return '<label class="link chlink"' + FILE_LABEL + '>SumUp-Liste einlesen' +
     '<input type="file" hidden accept=".csv,text/csv,text/plain" data-suinv></label>';
 }
 

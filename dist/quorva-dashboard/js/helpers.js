@@ -277,6 +277,23 @@ function onShortcutKey(e) {
 
 document.addEventListener('keydown', onShortcutKey);
 
+// A label over a hidden file input (the statement boxes, the SumUp list, the
+// profile photo, the restore) is a control of its own: Tab reaches it, and
+// Enter or Space opens the file dialog, as a button would.
+const FILE_LABEL = ' tabindex="0" role="button"';
+
+function onFileLabelKey(e) {
+  if ((e.key !== 'Enter' && e.key !== ' ') || e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+  const t = e.target;
+  if (!t || t.nodeName !== 'LABEL' || !t.hasAttribute('tabindex')) return;
+  const input = t.querySelector('input[type="file"]');
+  if (!input) return;
+  e.preventDefault();
+  if (!e.repeat) input.click();
+}
+
+document.addEventListener('keydown', onFileLabelKey);
+
 // A favicon that fails (a tile of the launchers, an entry of the quick start)
 // gives way to the name's first character, kept in its data-c, as text.
 // Load errors do not bubble: the listener catches them on the way down.

@@ -1027,7 +1027,7 @@ function latestBalance(list) {
 
 function stmtBox(src, help) {
   const list = stmts(src);
-  let html = '<label class="dropbox" data-drop="' + esc(src) + '">' +
+  let html = '<label class="dropbox" data-drop="' + esc(src) + '"' + FILE_LABEL + '>' +
     '<span class="dbicon">' + ic('doc', 'width="18" height="18"') + '</span>' +
     '<span class="dbtext"><b>CSV-Datei hier reinziehen</b><span>' + esc(help) + '</span></span>' +
     '<span class="btn sm primary">CSV hochladen</span>' +

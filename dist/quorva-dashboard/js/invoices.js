@@ -363,9 +363,33 @@ function newInvoice() {
   }, 50);
 }
 
+// Focus for the keyboard: an action whose control went with the redraw
+// hands the focus to a control beside where it stood, never to the page's
+// body. When the used control has the focus, `aim` is asked before the
+// action, while it still stands, and gives the function that finds that
+// control after it.
+function invKeepFocus(el, run, aim) {
+  const near = el && document.activeElement === el ? aim() : null;
+  run();
+  const now = document.activeElement;
+  if (!near || el.isConnected || (now && now !== document.body)) return;
+  const to = near();
+  if (to) to.focus();
+}
+
+// The control that now stands at place `at` among those matching `selector`
+// in the main area, else the last one before it.
+function invNth(selector, at) {
+  const all = document.querySelectorAll('#main ' + selector);
+  return all[Math.min(at, all.length - 1)] || null;
+}
+
+// The new item's description takes the focus, so the typing goes on there.
 function addItem() {
   EDIT.items.push(invBlankItem());
   render();
+  const field = document.querySelector(`#editor [data-it="${EDIT.items.length - 1}"][data-k="desc"]`);
+  if (field) field.focus();
 }
 
 function delItem(k) {
@@ -445,6 +469,19 @@ function dupInvoice() {
   render();
 }
 
+// After a deletion the focus goes to the list's row that took the deleted
+// one's place (or the one before it); with no row left, to the blank
+// invoice's first field or to "Neue Rechnung".
+function delInvoice(el) {
+  const rows = () => Array.from(document.querySelectorAll('#main .invtable tr[data-edit]'));
+  invKeepFocus(el, () => delInvoiceClick(el), () => {
+    const row = rows().find((tr) => tr.dataset.edit === (EDIT && EDIT.id));
+    const beside = row ? [row.nextElementSibling, row.previousElementSibling].map((tr) => tr && tr.dataset.edit) : [];
+    return () => rows().find((tr) => tr.dataset.edit === beside[0]) || rows().find((tr) => tr.dataset.edit === beside[1]) ||
+      document.querySelector('#editor [data-f="customer"]') || document.querySelector('#main [data-act="newInvoice"]');
+  });
+}
+
 // First click arms the link for 4 s; a click while armed deletes.
 function delInvoiceClick(el) {
   if (el.dataset.armed !== '1') {
@@ -494,13 +531,19 @@ function sendInvoice() {
 Object.assign(ACTIONS, {
   newInvoice: () => newInvoice(),
   addItem: () => addItem(),
-  delItem: (el) => delItem(el.dataset.k),
+  delItem: (el) => invKeepFocus(el, () => delItem(el.dataset.k), () => () => invNth('#editor [data-act="delItem"]', Number(el.dataset.k))),
   saveDraft: () => saveDraft(),
   pdf: () => openPDF(EDIT),
   send: () => sendInvoice(),
-  markPaid: (el) => markPaid(el.dataset.id),
+  // In the editor the button goes: the focus stays beside it, on "PDF"; in a
+  // list the next row's button takes its place.
+  markPaid: (el) => invKeepFocus(el, () => markPaid(el.dataset.id), () => {
+    if (el.closest('#editor')) return () => document.querySelector('#editor [data-act="pdf"]');
+    const at = Array.prototype.indexOf.call(document.querySelectorAll('#main [data-act="markPaid"]'), el);
+    return () => invNth('[data-act="markPaid"]', at);
+  }),
   dup: () => dupInvoice(),
-  del: (el) => delInvoiceClick(el),
+  del: (el) => delInvoice(el),
   exportCSV: () => exportCSV(),
 });
 
@@ -632,6 +675,12 @@ function invSplitSheet(doc, sheet) {
   return next;
 }
 
+// The overlay in front: the last one put into the page.
+function invTopOverlay() {
+  const all = document.querySelectorAll('body > .ov');
+  return all[all.length - 1] || null;
+}
+
 function openPDF(inv) {
   const ov = document.createElement('div');
   ov.className = 'ov invpreview';
@@ -662,7 +711,17 @@ function openPDF(inv) {
   // The preview takes the focus; closing it (also with Escape, in the page
   // or in the document) gives the focus back to where it was.
   const back = document.activeElement;
-  const onKey = (e) => { if (e.key === 'Escape') { e.preventDefault(); shut(); } };
+  // Tab goes round the frame and the two buttons of the preview on top and
+  // never to the page behind it. A key in the frame's document comes from the frame.
+  const stops = [frame, print, close];
+  const onKey = (e) => {
+    if (e.key === 'Escape') { e.preventDefault(); shut(); return; }
+    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey || ov !== invTopOverlay()) return;
+    const at = e.currentTarget === document ? stops.indexOf(document.activeElement) : 0;
+    const step = e.shiftKey ? -1 : 1;
+    e.preventDefault();
+    stops[at < 0 ? (e.shiftKey ? stops.length - 1 : 1) : (at + step + stops.length) % stops.length].focus();
+  };
   const shut = () => {
     if (!ov.isConnected) return;
     ov.remove();
@@ -803,12 +862,71 @@ function invOpenByKey(e) {
   openInvoice(t.getAttribute('data-edit'), true);
 }
 
+/* The editor's own bar: its buttons stick to the editor's foot (css), and
+   the editor reaches no lower than the main area's foot, wherever it stands:
+   below the key figures, or stuck to the top of the scrolled area. Its
+   height follows where it stands as the area scrolls or changes size. It is
+   kept in a rule of its own, not on the element, so a redraw finds the
+   editor as its markup draws it. */
+const INV_FIT_GAP = 12;
+// The least height: the bar and a field above it.
+const INV_FIT_LEAST = 60;
+let invFitRule = null;
+let invFitWatched = [];
+const invFitResize = typeof ResizeObserver === 'function' ? new ResizeObserver(() => invFitEditor()) : null;
+
+function invFitEditor() {
+  const m = document.getElementById('main');
+  const ed = m && document.getElementById('editor');
+  if (!ed) return;
+  invFitWatch(m, ed);
+  if (!invFitRule) {
+    const el = document.createElement('style');
+    document.head.appendChild(el);
+    el.sheet.insertRule('#editor{}', 0);
+    invFitRule = el.sheet.cssRules[0];
+  }
+  const area = m.getBoundingClientRect();
+  const foot = area.bottom - INV_FIT_GAP;
+  // Where it stands: in its place below the figures, or stuck to the top
+  // (the area's padding and the editor's own offset below its edge).
+  const place = ed.parentElement.getBoundingClientRect().top;
+  const stuck = area.top + (parseFloat(getComputedStyle(m).paddingTop) || 0) + (parseFloat(getComputedStyle(ed).top) || 0);
+  const top = Math.max(place, stuck);
+  // Stuck beside a list that ends in view (scrolled to its end), the editor
+  // ends with the list: taller, the list's end would push it up out of view.
+  const list = ed.previousElementSibling;
+  const end = list && place < stuck ? Math.min(foot, list.getBoundingClientRect().bottom) : foot;
+  const bar = ed.querySelector('.invbtns');
+  const barPx = bar ? Math.ceil(bar.getBoundingClientRect().height) : 0;
+  const height = Math.max(Math.floor(end - top), barPx + INV_FIT_LEAST) + 'px';
+  // A field reached with Tab scrolls into view above the bar, not under it.
+  const under = barPx + 'px';
+  if (invFitRule.style.maxHeight !== height) invFitRule.style.maxHeight = height;
+  if (invFitRule.style.scrollPaddingBottom !== under) invFitRule.style.scrollPaddingBottom = under;
+}
+
+// The main area and what stands above the editor: a larger window or font
+// moves the editor or changes the room below it. (Not the editor's own
+// block, whose height follows the fitting.)
+function invFitWatch(m, ed) {
+  const els = [m, ...Array.prototype.filter.call(m.children, (el) => !el.contains(ed))];
+  if (!invFitResize || (els.length === invFitWatched.length && els.every((el, i) => el === invFitWatched[i]))) return;
+  invFitWatched = els;
+  invFitResize.disconnect();
+  for (const el of els) invFitResize.observe(el);
+}
+
 const invMain = document.getElementById('main');
-if (invMain) invMain.addEventListener('keydown', invOpenByKey);
+if (invMain) {
+  invMain.addEventListener('keydown', invOpenByKey);
+  invMain.addEventListener('scroll', () => invFitEditor(), { passive: true });
+}
 
 registerView({
   id: 'rechnungen', title: 'Rechnungen', glyph: 'doc', at: 40,
-  draw: () => pageRechnungen(),
+  // Fitted once the view stands in the main area.
+  draw: () => { queueMicrotask(invFitEditor); return pageRechnungen(); },
   forget: () => { EDIT = null; },
   picks: [
     { at: 10, attr: 'filter', run: (value) => { FILTER = value; render(); } },

@@ -24,13 +24,27 @@ function toolHash(id) {
   return '#tool/' + encodeURIComponent(id);
 }
 
+// Setting the hash that is current draws nothing, unless a search is shown:
+// choosing a view ends the search.
 function go(hash) {
+  if (location.hash === hash) {
+    if (endSearch()) onHashChange();
+    return;
+  }
   location.hash = hash;
 }
 
 function searchText() {
   const q = document.getElementById('q');
   return q ? q.value.trim() : '';
+}
+
+// Empties the search field (without its input event); gives whether it held text.
+function endSearch() {
+  const q = document.getElementById('q');
+  if (!q || !q.value) return false;
+  q.value = '';
+  return true;
 }
 
 function render() {
@@ -200,14 +214,30 @@ function spinLogo() {
   coin.addEventListener('animationend', () => coin.classList.remove('spin'), { once: true });
 }
 
+// A new route is a view the user chose: it shows instead of the search.
 function onHashChange() {
+  endSearch();
   render();
   contained(renderNav);
   if (main) main.scrollTop = 0;
 }
 
+// A link to the route that is current (the marked page in the sidebar)
+// changes no hash; while a search is shown it still shows its view. So does
+// a click on the crumb, which names that view.
+function onRouteLinkClick(e) {
+  if (e.defaultPrevented || e.button !== 0 || !searchText()) return;
+  const t = e.target && e.target.nodeType === 1 ? e.target : null;
+  const link = t && t.closest('a[href^="#"]');
+  if ((link && link.hash === location.hash && !link.target) || (t && t.closest('#crumb'))) {
+    endSearch();
+    onHashChange();
+  }
+}
+
 function installFrameListeners() {
   window.addEventListener('hashchange', onHashChange);
+  document.addEventListener('click', onRouteLinkClick);
   document.addEventListener('dragover', refuseStrayDragOver);
   document.addEventListener('drop', refuseStrayDrop);
   document.addEventListener('visibilitychange', () => {
