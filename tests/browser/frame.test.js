@@ -160,6 +160,26 @@ test('the welcome overlay hides on its button and its backdrop, not on its conte
   await other.context().close();
 });
 
+test('a view that throws ends a test waiting for it at once, with its error and the file and line it was thrown at', async () => {
+  const page = await open({ hash: '#rechnungen' });
+  // The day overview breaks; its script is read again with the page.
+  let lines = 0;
+  await page.route('**/js/heute.js', async (route) => {
+    const res = await route.fetch();
+    const text = (await res.text()) + '\nfunction pageHeute() { throw new TypeError("Testfehler"); }\n';
+    lines = text.split('\n').length - 1;
+    route.fulfill({ response: res, body: text });
+  });
+  await page.reload();
+  await page.evaluate(() => { location.hash = '#heute'; });
+  await assert.rejects(page.waitForSelector('#main .heutekpis'), (e) => {
+    assert.match(e.message, /ViewFault: view failed: TypeError: Testfehler \(at js\/heute\.js:(\d+)\)/);
+    assert.equal(Number(/heute\.js:(\d+)/.exec(e.message)[1]), lines);
+    return true;
+  });
+  await page.context().close();
+});
+
 test('stored text that is not JSON: the page starts from the defaults and overwrites it at start', async () => {
   const errors = [];
   const page = await open({ storage: { [STATE_KEY]: '{oops' }, pageErrors: errors });

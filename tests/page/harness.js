@@ -74,6 +74,8 @@ function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {
     structuredClone, atob, btoa, crypto: globalThis.crypto,
     addEventListener: () => {}, removeEventListener: () => {},
     MutationObserver: class { observe() {} disconnect() {} },
+    // What the page reports as uncaught (a view that threw) ends the test at once.
+    reportError: (e) => { throw e; },
     ...globals,
   };
   ctx.window = ctx;

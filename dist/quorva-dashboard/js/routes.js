@@ -51,19 +51,23 @@ function render() {
   const { page, arg } = route();
   const text = searchText();
   let html;
+  let fault = null;
   patchBegin();
   try {
     if (text) html = pageSuche(text);
     else html = (Object.prototype.hasOwnProperty.call(VIEWS, page) ? VIEWS[page] : VIEWS.heute)(arg);
   } catch (e) {
     // One view's fault stays in that view: the frame and the other views go on.
-    console.error(e);
-    html = viewError(e);
+    fault = viewFault(e);
+    html = viewError(e, fault);
   }
   if (main) {
     patchHTML(main, html);
     growFill();
   }
+  // Reported as uncaught once its card is drawn: the console shows it, and a
+  // test waiting for the view ends at once with its message.
+  if (fault) reportError(fault);
 }
 
 // Runs one step of the frame (start-up, sidebar); a step that throws is
@@ -76,9 +80,30 @@ function contained(step) {
   }
 }
 
-function viewError(e) {
-  return '<div class="card empty"><b>Diese Ansicht konnte nicht gezeigt werden.</b>' +
+// The card shown in place of a view that threw; `data-fault` holds the
+// fault's text for whoever inspects the page.
+function viewError(e, fault) {
+  return '<div class="card empty" data-fault="' + esc(fault.message) + '"><b>Diese Ansicht konnte nicht gezeigt werden.</b>' +
     '<div>' + esc(e && e.message ? e.message : String(e)) + '</div></div>';
+}
+
+// Where an error was thrown: the script (from the page's folder on) and line
+// of the first frame of its stack that names one, written by V8 as
+// "at f (url:12:5)" and by JavaScriptCore as "f@url:12:5".
+function errorPlace(e) {
+  for (const line of String((e && e.stack) || '').split('\n')) {
+    const m = /(?:^\s*at .*?\(?|@)(\S+?):(\d+):\d+\)?$/.exec(line);
+    if (m) return m[1].replace(/^.*\/quorva-dashboard\//, '') + ':' + m[2];
+  }
+  return 'unknown place';
+}
+
+// A view's error as reported: its text and the place it was thrown.
+function viewFault(e) {
+  const what = e instanceof Error ? e.name + ': ' + e.message : String(e);
+  const fault = new Error('view failed: ' + what + ' (at ' + errorPlace(e) + ')', { cause: e });
+  fault.name = 'ViewFault';
+  return fault;
 }
 
 /* Search */
