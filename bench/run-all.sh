@@ -33,6 +33,7 @@ if [ -x "$build/bench/proxy/proxy_base64_bench" ]; then
   run proxy-end-to-end env QUORVA_SOURCE_DIR="$repo" "$build/bench/proxy/proxy_end_to_end_bench"
 fi
 run startup bench/startup/run.sh "$build"
+if [ -x "$build/bench/import/import_window_bench" ]; then run import-window bench/import/window.sh "$build"; fi
 run main-loop bench/main_loop/run.sh "$build"
 run idle bench/idle/run.sh "$build"
 

@@ -40,7 +40,7 @@ function freshPage(files = ['js/helpers.js', 'js/seams.js', 'js/invoices.js', 'j
   const page = loadPage({
     files,
     globals: {
-      S: { invoices: [], statements: [] }, STORE: null, save: () => true, render: noop, renderNav: noop,
+      S: { invoices: [], statements: [] }, STORE: null, save: () => true, stateText: () => null, render: noop, renderNav: noop,
     },
   });
   return Object.assign(page, { toast: noop, sound: noop, today: () => '2025-06-15' });

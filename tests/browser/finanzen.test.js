@@ -98,7 +98,7 @@ test('figures and cards follow the source in use', async () => {
     {
       name: 'SumUp sales',
       state: { statements: [sale('2025-03-01', 12, 'Kaffee · groß'), sale('2024-03-01', 99, 'Tee'), { src: 'Kontoauszug', date: '2025-03-05', amount: 500, name: 'Kunde', purpose: '' }], invoices },
-      eyebrow: 'Umsatz aus SumUp · Konten aus Revolut',
+      eyebrow: 'Umsatz aus SumUp',
       cards: [['Monat', EUR('12,00'), 'März 2025 · aus SumUp'], ['Jahr 2025', EUR('12,00'), 'aus SumUp · 2024: ' + EUR('99,00')]],
       note: 'aus SumUp · Maus drüber für Details',
       areas: ['Kaffee'],

@@ -15,20 +15,25 @@ const open = (opts = {}) => openDashboard(env.browser, env.server.origin, opts);
 const STILL = '2026-04-01T08:00:00Z';
 const display = (page, sel) => page.$eval(sel, (el) => getComputedStyle(el).display);
 
-test('at 900 px the sidebar is a strip of the main pages; at 901 px the two columns return', async () => {
+test('at 900 px the sidebar is a strip of the main pages with "Mehr" for the rest; at 901 px the two columns return', async () => {
   const narrow = await open({ viewport: { width: 900, height: 700 } });
   assert.equal(await narrow.$eval('.app', (el) => getComputedStyle(el).gridTemplateColumns.split(' ').length), 1);
   assert.equal(await display(narrow, '.side'), 'flex');
-  for (const sel of ['.search', '.name', '.crumb', '.badge', '.side > .tools', '.foot .c', '.me .t']) {
+  for (const sel of ['.name', '.crumb', '.badge', '.side > .tools', '.foot .c', '.me .t']) {
     assert.equal(await display(narrow, sel), 'none', sel);
   }
-  assert.equal(await display(narrow, '#meAv'), 'grid', 'the avatar stays');
+  for (const [sel, shown] of [['#meAv', 'grid'], ['.search', 'flex'], ['#sideMore', 'flex']]) {
+    assert.equal(await display(narrow, sel), shown, sel);
+  }
+  await narrow.click('#sideMore');
+  assert.equal(await display(narrow, '.side > .tools'), 'block');
   await narrow.context().close();
 
   const wide = await open({ viewport: { width: 901, height: 700 } });
   assert.equal(await wide.$eval('.app', (el) => getComputedStyle(el).gridTemplateColumns.split(' ').length), 2);
   assert.equal(await display(wide, '.search'), 'flex');
   assert.equal(await display(wide, '.side > .tools'), 'block');
+  assert.equal(await display(wide, '#sideMore'), 'none');
   await wide.context().close();
 });
 
@@ -155,6 +160,26 @@ test('the welcome overlay hides on its button and its backdrop, not on its conte
   await other.context().close();
 });
 
+test('a view that throws ends a test waiting for it at once, with its error and the file and line it was thrown at', async () => {
+  const page = await open({ hash: '#rechnungen' });
+  // The day overview breaks; its script is read again with the page.
+  let lines = 0;
+  await page.route('**/js/heute.js', async (route) => {
+    const res = await route.fetch();
+    const text = (await res.text()) + '\nfunction pageHeute() { throw new TypeError("Testfehler"); }\n';
+    lines = text.split('\n').length - 1;
+    route.fulfill({ response: res, body: text });
+  });
+  await page.reload();
+  await page.evaluate(() => { location.hash = '#heute'; });
+  await assert.rejects(page.waitForSelector('#main .heutekpis'), (e) => {
+    assert.match(e.message, /ViewFault: view failed: TypeError: Testfehler \(at js\/heute\.js:(\d+)\)/);
+    assert.equal(Number(/heute\.js:(\d+)/.exec(e.message)[1]), lines);
+    return true;
+  });
+  await page.context().close();
+});
+
 test('stored text that is not JSON: the page starts from the defaults and overwrites it at start', async () => {
   const errors = [];
   const page = await open({ storage: { [STATE_KEY]: '{oops' }, pageErrors: errors });
@@ -200,7 +225,7 @@ test('routes: an argument after the invoices page, an upper-case page and a lone
   await page.context().close();
 });
 
-test('search: blanks are no search; the search view stays while the route changes', async () => {
+test('search: blanks are no search; typing shows the hits on any route; choosing a view ends the search', async () => {
   const page = await open({ hash: '#rechnungen' });
   const invoices = await page.$eval('#main', (m) => m.innerHTML);
   await page.fill('#q', '   ');
@@ -208,12 +233,36 @@ test('search: blanks are no search; the search view stays while the route change
   await page.fill('#q', 'nirgends');
   assert.equal(await page.locator('#main .card').count(), 5);
   assert.equal(await page.locator('#main .card .sub', { hasText: 'nichts gefunden' }).count(), 5);
-  await page.click('#gear');
-  await page.waitForFunction(() => route().page === 'einstellungen');
-  assert.equal(await page.textContent('#crumb'), '/ Einstellungen');
-  assert.match(await page.textContent('#main h1'), /„nirgends“/);
   await page.fill('#q', '');
   assert.doesNotMatch(await page.textContent('#main'), /nirgends/);
+
+  // Each way of choosing a view, taken while a search is shown: the field
+  // empties and the chosen view shows, with its crumb and its mark.
+  const WAYS = [
+    ['a sidebar link to another page', '#rechnungen', () => page.click('#nav a[href="#finanzen"]'), '#finanzen', '.finanzen'],
+    ['the sidebar link of the page shown', '#finanzen', () => page.click('#nav a[href="#finanzen"]'), '#finanzen', '.finanzen'],
+    ['the settings button', '#finanzen', () => page.click('#gear'), '#einstellungen', '.einstellungen'],
+    ['the settings button on the settings', '#einstellungen', () => page.click('#gear'), '#einstellungen', '.einstellungen'],
+    ['the profile button', '#news', () => page.click('#me'), '#einstellungen', '.einstellungen'],
+    ['the crumb', '#news', () => page.click('#crumb'), '#news', '.news'],
+    ['a link to a route among the hits', '#heute', () => page.click('#main a[href="#tool/preise"]'), '#tool/preise', '.preisrechner'],
+  ];
+  for (const [way, from, choose, to, title] of WAYS) {
+    if (await page.evaluate(() => location.hash) !== from) {
+      await page.evaluate((h) => { location.hash = h; }, from);
+      await page.waitForFunction((h) => location.hash === h, from);
+    }
+    await page.fill('#q', 'preis');
+    assert.match(await page.textContent('#main h1'), /„preis“/, way);
+    await choose();
+    await page.waitForFunction(([h, t]) => location.hash === h && document.querySelector('#main h1').textContent.includes(t), [to, title]);
+    assert.equal(await page.inputValue('#q'), '', way);
+    assert.equal(await page.locator('#main .card .sub', { hasText: 'nichts gefunden' }).count(), 0, way);
+  }
+  // On a view of its own, typing still shows the hits.
+  await page.fill('#q', 'nirgends');
+  assert.match(await page.textContent('#main h1'), /„nirgends“/);
+  assert.equal(await page.textContent('#crumb'), '/ Preisrechner');
   await page.context().close();
 });
 

@@ -72,7 +72,12 @@ async function openDashboard(browser, origin, {
 } = {}) {
   const context = await browser.newContext({ viewport, timezoneId });
   const page = await context.newPage();
-  page.on('pageerror', (err) => pageErrors.push(err));
+  page.on('pageerror', (err) => {
+    pageErrors.push(err);
+    // A view that threw (routes.js reports it): whatever the test awaits on
+    // the page fails at once, with the view's error and where it was thrown.
+    if (err.name === 'ViewFault') page.close({ reason: `${err.name}: ${err.message}` }).catch(() => {});
+  });
   await blockOutside(page);
   await page.route((url) => url.pathname.startsWith('/api/'), (route) => {
     const handler = api[new URL(route.request().url()).pathname];

@@ -122,3 +122,68 @@ test('a Windows-1252 bank file pays the same invoice by name as its UTF-8 twin',
   assert.deepEqual(cp1252, utf8);
   assert.equal(euro, '€ä', 'the web view reads 0x80 as the euro sign');
 });
+
+test('a large statement shows its progress in its box and enters the state whole, or not at all', async () => {
+  const page = await openImportView();
+  // Open invoices that the statement pays, a stored booking, and a file of
+  // 40,000 bookings that pays each of them once.
+  const result = await page.evaluate(async (key) => {
+    S.invoices = Array.from({ length: 300 }, (_, i) => ({ id: 'i' + i, number: 'RE-2025-' + String(i).padStart(4, '0'),
+      customer: 'Kunde ' + i, email: '', date: '2025-01-01', due: '', category: 'Sonstiges',
+      items: [{ desc: 'x', qty: 1, price: 100 }], status: 'open', note: '' }));
+    S.statements = [{ date: '2024-12-31', amount: -5, name: 'Alt', purpose: 'alt', ref: 'Kontoauszug|alt', src: 'Kontoauszug' }];
+    save();
+    render();
+    const lines = ['Buchungstag;Name;Verwendungszweck;Betrag'];
+    for (let i = 0; i < 40000; i++) {
+      lines.push(`${1 + (i % 28)}.${1 + (i % 12)}.2025;Kunde ${i % 300};` +
+        (i < 300 ? `Rechnung RE-2025-${String(i).padStart(4, '0')};119,00` : `Einkauf ${i};-${1 + (i % 50)},00`));
+    }
+    const file = new File([lines.join('\n')], 'gross.csv');
+    // At every frame while the import runs: the progress shown, and what the
+    // state and a save made then hold (as another action would save).
+    const seen = { progress: [], texts: new Set(), bookings: new Set(), paid: new Set(), storedBookings: new Set() };
+    let on = true;
+    const look = () => {
+      const bar = document.querySelector('[data-drop="Kontoauszug"] ~ .stprogress');
+      if (bar) {
+        seen.progress.push(Number(bar.getAttribute('aria-valuenow')));
+        seen.texts.add(bar.querySelector('.sttext').textContent);
+      }
+      seen.bookings.add(S.statements.length);
+      seen.paid.add(S.invoices.filter((inv) => inv.status === 'paid').length);
+      save();
+      seen.storedBookings.add(JSON.parse(localStorage.getItem(key)).statements.length);
+      if (on) requestAnimationFrame(look);
+    };
+    requestAnimationFrame(look);
+    await importStatement(file, 'Kontoauszug');
+    on = false;
+    return {
+      progress: seen.progress, texts: [...seen.texts], bookings: [...seen.bookings], paid: [...seen.paid],
+      storedBookings: [...seen.storedBookings], after: document.querySelectorAll('.stprogress').length,
+      toast: document.getElementById('toast').textContent,
+    };
+  }, KEY);
+  assert.ok(result.progress.some((p) => p > 0 && p < 100), 'progress shown while it runs: ' + result.progress);
+  assert.deepEqual(result.progress, [...result.progress].sort((x, y) => x - y), 'and it only goes up');
+  assert.match(result.texts[0], /^Buchungen werden eingelesen … \d+ %$/);
+  assert.equal(result.after, 0, 'gone once done');
+  assert.equal(result.toast, 'Kontoauszug: 40.000 Buchungen gelesen · 300 Rechnung(en) bezahlt · 37.001 ältere Buchungen entfernt (im Browser höchstens 3.000)');
+  // Before the import, or all of it (the cap of a plain browser applied).
+  for (const [what, got] of [['bookings', result.bookings], ['stored', result.storedBookings]]) {
+    assert.ok(got.every((n) => n === 1 || n === 3000), what + ': ' + got);
+  }
+  assert.ok(result.paid.every((n) => n === 0 || n === 300), 'paid: ' + result.paid);
+
+  // A save that fails at the end shows no success, and no progress stays behind.
+  const refused = await page.evaluate(async () => {
+    localStorage.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); };
+    const lines = ['Buchungstag;Name;Verwendungszweck;Betrag'];
+    for (let i = 0; i < 40000; i++) lines.push(`${1 + (i % 28)}.${1 + (i % 12)}.2024;Laden;Neu ${i};-2,00`);
+    await importStatement(new File([lines.join('\n')], 'neu.csv'), 'Kontoauszug');
+    return { toast: document.getElementById('toast').textContent, left: document.querySelectorAll('.stprogress').length };
+  });
+  assert.deepEqual(refused, { toast: 'Speichern im Browser nicht möglich', left: 0 });
+  await page.context().close();
+});

@@ -141,6 +141,31 @@ test('after a refused save a notice stands until a save goes through; the failur
   await close();
 });
 
+test('a new invoice with a number another one has is not saved: the message names it and the number field takes the caret', async () => {
+  const { page, close } = await openInvoices();
+  await page.click('[data-act="newInvoice"]');
+  await page.locator('#editor [data-f="customer"]').fill('Neu GmbH');
+  await page.locator('#editor [data-f="number"]').fill('RE-2025-0001');
+  await page.click('#editor [data-act="saveDraft"]');
+  assert.equal(await page.textContent('#toast.show'),
+    'Nr. RE-2025-0001 gibt es schon: Rechnung an Müller "Bau"; GmbH vom 01.06.2025. Bitte eine andere Nummer eintragen.');
+  assert.equal(await page.evaluate(() => document.activeElement.dataset.f), 'number');
+  // In the narrowest page the message wraps rather than running out of the window.
+  await page.setViewportSize({ width: 600, height: 375 });
+  const box = await page.locator('#toast').boundingBox();
+  assert.ok(box.x >= 0 && box.x + box.width <= 600, `the message spans ${box.x} to ${box.x + box.width} px`);
+  await page.setViewportSize({ width: 1280, height: 900 });
+  const stored = () => page.evaluate((k) => JSON.parse(localStorage.getItem(k)).invoices.map((i) => i.number), STATE_KEY);
+  assert.deepEqual(await stored(), ['RE-2025-0001']);
+  assert.equal(await page.textContent('#editor .ch'), 'Neue Rechnung' + 'Entwurf', 'still unsaved');
+  await page.keyboard.press('End');
+  await page.keyboard.type('-B');
+  await page.click('#editor [data-act="saveDraft"]');
+  assert.equal(await page.textContent('#toast.show'), 'Gespeichert');
+  assert.deepEqual(await stored(), ['RE-2025-0001', 'RE-2025-0001-B']);
+  await close();
+});
+
 test('the CSV export arrives as a download with its bytes', async () => {
   const { page, close } = await openInvoices();
   // The finances view offers this action; a button of the same kind triggers it here.

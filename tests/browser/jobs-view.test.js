@@ -115,7 +115,7 @@ test('the cache is shown after a reload while offline; without any list the note
     const bare = await open({ api: status(502), feed: html, storage });
     await settled(bare);
     assert.equal(await text(bare, '#main .jnote > span'), 'Fester Jobs-Kalender von Velmora · gerade nicht erreichbar');
-    assert.equal(await text(bare, '#main .eyebrow'), 'Aktuell ausgeschrieben · 0 offen');
+    assert.equal(await text(bare, '#main .eyebrow'), 'Aktuell ausgeschrieben');
     assert.equal(await text(bare, '#main .empty b'), 'Jobs konnten nicht geladen werden.');
     assert.deepEqual(bare.errors, []);
     await bare.context().close();

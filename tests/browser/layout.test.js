@@ -118,3 +118,70 @@ test('with reduced motion the highlighted buttons stand still', async () => {
   assert.equal(await running(), 0);
   await close();
 });
+
+// Names of firms as customers write them, one word longer than a narrow column.
+function namesBook() {
+  const names = ['Steuerkanzlei Hoffmann & Partner', 'Kranich Events UG (haftungsbeschränkt)', 'Physiotherapie am Markt',
+    'Bäckerei Lindner GmbH & Co. KG', 'Rechtsanwaltsgesellschaft'];
+  return {
+    sounds: false,
+    invoices: names.map((customer, i) => ({
+      id: 'n-' + i, number: 'RE-2026-00' + (10 + i), customer, email: '', date: '2026-05-0' + (i + 1), due: '2026-07-01',
+      category: 'Videoproduktion', note: '', status: 'open',
+      items: [{ desc: 'Imagefilm für die Kanzlei mit Interviews der Partner und Luftaufnahmen', qty: 1, price: 1200 }],
+    })),
+  };
+}
+
+// Per name cell of the list: the words that a line break splits, whether its
+// text is cut, and its tooltip.
+const nameCells = (page) => page.$$eval('.invtable td.cust', (cells) => cells.map((td) => {
+  const text = td.firstChild;
+  const split = [];
+  for (const m of text.data.matchAll(/\S+/g)) {
+    const r = document.createRange();
+    r.setStart(text, m.index);
+    r.setEnd(text, m.index + m[0].length);
+    const tops = new Set([...r.getClientRects()].map((b) => Math.round(b.top)));
+    if (tops.size > 1) split.push(m[0]);
+  }
+  return { name: text.data, split, cut: td.scrollWidth > td.clientWidth + 0.5, title: td.title };
+}));
+
+test('at 960 x 600 names break between words, a word too long is cut and shown whole on hover; the empty editor card stays small', async () => {
+  const page = await openDashboard(env.browser, env.server.origin, {
+    storage: { [STATE_KEY]: JSON.stringify(namesBook()) }, now: NOW, hash: '#rechnungen', viewport: SMALL,
+  });
+  await page.evaluate(() => document.fonts.ready);
+  const widths = await page.$eval('.invcols', (cols) => [...cols.children].map((c) => c.getBoundingClientRect().width));
+  assert.ok(widths[0] >= 0.7 * (widths[0] + widths[1]), `the list has ${widths[0]} of ${widths[0] + widths[1]} px beside the hint card`);
+  for (const state of ['without editor', 'with the editor open']) {
+    const cells = await nameCells(page);
+    assert.equal(cells.length, 5);
+    for (const cell of cells) {
+      assert.deepEqual(cell.split, [], `${state}: ${cell.name}`);
+      assert.equal(cell.title, cell.name, `${state}: tooltip`);
+    }
+    await page.click('[data-edit="n-0"]');
+  }
+  await page.context().close();
+});
+
+test('at 1440 x 900 an item\'s description shows at least its first 40 characters', async () => {
+  for (const scale of [1, 1.6]) {
+    const page = await openDashboard(env.browser, env.server.origin, {
+      storage: { [STATE_KEY]: JSON.stringify({ ...namesBook(), scale }) }, now: NOW, hash: '#rechnungen', viewport: LARGE,
+    });
+    await page.evaluate(() => document.fonts.ready);
+    await page.click('[data-edit="n-0"]');
+    const room = await page.$eval('#editor [data-k="desc"]', (input) => {
+      const s = getComputedStyle(input);
+      const g = document.createElement('canvas').getContext('2d');
+      g.font = `${s.fontStyle} ${s.fontWeight} ${s.fontSize} ${s.fontFamily}`;
+      const inner = input.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+      return { inner, forty: g.measureText(input.value.slice(0, 40)).width };
+    });
+    assert.ok(room.inner >= room.forty, `at ${scale * 100} %: ${room.inner} px for 40 characters of ${room.forty} px`);
+    await page.context().close();
+  }
+});

@@ -2,14 +2,17 @@
 // The page's classic scripts share one global scope and run in the order
 // index.html lists them. A name declared by two scripts either stops the later
 // script (let, const, class) or silently replaces the earlier one (function,
-// var), so the page would half-load. These tests read the order from the page
-// itself, so a script added to index.html is checked without further ado.
+// var), so the page would half-load. The same goes for what the view scripts
+// put into the frame's tables: an action, a handled attribute, a place in a
+// list. These tests read the order from the page itself, so a script added to
+// index.html is checked without further ado.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const vm = require('node:vm');
 const { useBrowser, openDashboard } = require('./harness');
-const { FRAME_SCRIPTS, PAGE_DIR, SOURCE_DIR } = require('../page/harness');
+const { loadPage, FRAME_SCRIPTS, PAGE_DIR, SOURCE_DIR } = require('../page/harness');
 
 const env = useBrowser();
 
@@ -88,6 +91,52 @@ async function collisions(browser, scripts) {
   return { twice, faults };
 }
 
+// What an entry of each table the views fill answers to (seams.js): two
+// scripts giving the same answer means one of them silently never runs, or
+// the two run in the order the scripts happen to be read.
+const REGISTRY_KEYS = {
+  views: (v) => ['id ' + v.id, v.at !== undefined && 'at ' + v.at],
+  clicks: (c) => ['data-' + c.attr, 'at ' + c.at],
+  picks: (p) => ['data-' + p.attr, 'at ' + p.at],
+  inputs: (h) => [h.id !== undefined ? '#' + h.id : h.attr, 'at ' + h.at],
+  changes: (h) => [h.id !== undefined ? '#' + h.id : h.attr, 'at ' + h.at],
+  submits: (f) => ['form #' + f.form],
+  search: (c) => ['title ' + c.title, 'at ' + c.at],
+  loaders: (l) => ['name ' + l.name, 'at ' + l.at],
+};
+
+// "ACTIONS.<name>" or "<list> <key>" -> the scripts that define it, for
+// everything two scripts define. The scripts are read in order in one page
+// context (the page tests' harness), and after each one what it added to
+// ACTIONS and to the registered lists is put down to it.
+function registryClashes(scripts) {
+  const page = loadPage({ files: [] });
+  const owners = new Map();
+  const own = (key, script) => {
+    const by = owners.get(key) || [];
+    if (!by.includes(script)) owners.set(key, [...by, script]);
+  };
+  const actions = new Map();
+  const entries = new Set();
+  for (const { name, text } of scripts) {
+    vm.runInContext(text, page, { filename: name });
+    const tables = page.run('typeof ACTIONS === "undefined" ? null : { ACTIONS, REGISTERED }');
+    if (!tables) continue;
+    for (const [action, run] of Object.entries(tables.ACTIONS)) {
+      if (actions.get(action) !== run) own('ACTIONS.' + action, name);
+      actions.set(action, run);
+    }
+    for (const [list, keys] of Object.entries(REGISTRY_KEYS)) {
+      for (const entry of tables.REGISTERED[list]) {
+        if (entries.has(entry)) continue;
+        entries.add(entry);
+        for (const key of keys(entry).filter(Boolean)) own(list + ' ' + key, name);
+      }
+    }
+  }
+  return Object.fromEntries([...owners].filter(([, by]) => by.length > 1));
+}
+
 test('every script of index.html loads and runs in its order without an error', async () => {
   const pageErrors = [];
   // Resolves once the document has loaded, so after every classic script ran.
@@ -104,7 +153,7 @@ test('every script of index.html loads and runs in its order without an error', 
   await page.context().close();
 });
 
-test('no top-level name is declared twice, across the scripts or within one', async (t) => {
+test('no top-level name is declared twice, across the scripts or within one; no action or registered entry by two scripts', async (t) => {
   const page = await openDashboard(env.browser, env.server.origin);
   const cases = [
     ['the page as index.html loads it', await indexScripts(page)],
@@ -121,6 +170,7 @@ test('no top-level name is declared twice, across the scripts or within one', as
       const { twice, faults } = await collisions(env.browser, scripts);
       assert.deepEqual(faults, {});
       assert.deepEqual(twice, {});
+      assert.deepEqual(registryClashes(scripts), {}, 'defined by two scripts');
     });
   }
 });
@@ -137,4 +187,27 @@ test('the check finds a name declared twice and a script that cannot be read', a
   assert.deepEqual(twice, { own: ['a.js', 'b.js'], Other: ['b.js', 'c.js'], mine: ['c.js', 'f.js'], close: ['c.js', 'f.js'] });
   assert.deepEqual(Object.keys(faults), ['d.js', 'e.js']);
   assert.match(faults['d.js'].join(), /twice/);
+});
+
+test('the check finds an action and registered entries that two scripts define', () => {
+  const seams = { name: 'js/seams.js', text: fs.readFileSync(path.join(PAGE_DIR, 'js/seams.js'), 'utf8') };
+  const run = '() => {}';
+  const clashes = registryClashes([seams,
+    { name: 'a.js', text: `ACTIONS.resetOrder = ${run}; ACTIONS.mine = ${run};
+      registerView({ id: 'a', at: 10, picks: [{ at: 20, attr: 'x', run: ${run} }], loaders: [{ at: 10, name: 'A', load: ${run} }] });` },
+    { name: 'b.js', text: `Object.assign(ACTIONS, { resetOrder: ${run}, other: ${run} });
+      registerView({ id: 'b', at: 10, picks: [{ at: 30, attr: 'x', run: ${run} }], changes: [{ at: 10, id: 'f', run: ${run} }],
+        submits: [{ form: 'g', run: ${run} }] });` },
+    { name: 'c.js', text: `registerView({ id: 'a', changes: [{ at: 20, id: 'f', run: ${run} }, { at: 30, attr: 'data-f', run: ${run} }],
+      loaders: [{ at: 20, name: 'A', load: ${run} }], submits: [{ form: 'g', run: ${run} }] });` },
+  ]);
+  assert.deepEqual(clashes, {
+    'ACTIONS.resetOrder': ['a.js', 'b.js'],
+    'views id a': ['a.js', 'c.js'],
+    'views at 10': ['a.js', 'b.js'],
+    'picks data-x': ['a.js', 'b.js'],
+    'changes #f': ['b.js', 'c.js'],
+    'submits form #g': ['b.js', 'c.js'],
+    'loaders name A': ['a.js', 'c.js'],
+  });
 });

@@ -25,7 +25,7 @@ function settingsPage(state = {}, { failSave = false, globals = {} } = {}) {
   return { ctx, log, get, stored, act: (name) => ctx.run('ACTIONS')[name]({ dataset: {} }) };
 }
 
-const settingsAvatar = (html) => /<label class="avatar setav" title="Foto wählen">(.*?)<input/.exec(html)[1];
+const settingsAvatar = (html) => /<label class="avatar setav"[^>]*>(.*?)<input/.exec(html)[1];
 
 test('the settings avatar shows the same initials as the sidebar', () => {
   const cases = [

@@ -152,3 +152,21 @@ test('kpi shows its sub line only when there is one', () => {
   assert.doesNotMatch(page.run('kpi("Offen", "0 €")'), /class="s"/);
   assert.match(page.run('kpi("Offen", "0 €", "3 Rechnungen", "#fbbf24", "doc")'), /style="color:#fbbf24;--n:3">0 €<\/div><div class="s">3 Rechnungen<\/div>/);
 });
+
+test('whileWorking tells the desktop window what the page is in the middle of, until it ends, even when it fails', async () => {
+  const notes = [];
+  const bridge = { invoke: (cmd, args) => { notes.push([cmd, args]); return Promise.reject(new Error('the program is closing')); } };
+  const page = loadPage({ files: FRAME, globals: { __quorvaBridge: bridge } });
+  const label = 'der Import des Kontoauszugs';
+  assert.equal(await page.whileWorking(label, async () => {
+    assert.deepEqual(notes.map(([, a]) => ({ ...a })), [{ id: 1, label }]);  // said before the work begins
+    return 42;
+  }), 42);
+  await assert.rejects(page.whileWorking(label, () => { throw new Error('kaputt'); }), /kaputt/);
+  assert.deepEqual(notes.map(([cmd, a]) => [cmd, { ...a }]), [
+    ['page_work', { id: 1, label }], ['page_work', { id: 1 }],
+    ['page_work', { id: 2, label }], ['page_work', { id: 2 }],
+  ]);
+  // In a plain browser there is no window to tell: the work just runs.
+  assert.equal(await loadPage({ files: FRAME }).whileWorking(label, () => 'fertig'), 'fertig');
+});

@@ -65,7 +65,7 @@ function frozenDate(now) {
 function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {}) {
   const ctx = {
     console,
-    setTimeout, clearTimeout, setInterval, clearInterval,
+    setTimeout, clearTimeout, setInterval, clearInterval, performance,
     localStorage: new MemoryStorage(storage),
     document: fakeDocument(),
     location: { hash: '', href: 'http://127.0.0.1/quorva-dashboard/index.html' },
@@ -74,6 +74,8 @@ function loadPage({ files = pageScripts(), storage = {}, now, globals = {} } = {
     structuredClone, atob, btoa, crypto: globalThis.crypto,
     addEventListener: () => {}, removeEventListener: () => {},
     MutationObserver: class { observe() {} disconnect() {} },
+    // What the page reports as uncaught (a view that threw) ends the test at once.
+    reportError: (e) => { throw e; },
     ...globals,
   };
   ctx.window = ctx;

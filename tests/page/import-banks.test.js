@@ -44,6 +44,29 @@ const LAYOUTS = [
     'Auftraggeber: Müller & Söhne Buchungstext: Rechnung RE-2026-0987 Ref. 8F4A02'], ['', '', ''])],
   ['n26-old.csv', november(PLAIN)],
   ['sparkasse.csv', november(WITH_MANDATE)],
+  // Day-first dates with dashes.
+  ['wise.csv', november(['Sent money to Vermieter GmbH · Miete Dezember', 'Sent money to Stadtwerke Musterstadt · Abschlag Strom November',
+    'Received money from Müller & Söhne with reference Rechnung RE-2026-0987 · Rechnung RE-2026-0987']), 11754.1],
+  ['qonto.csv', november(PLAIN)],
+  // The counterparty: never the own account, an IBAN or an e-mail address;
+  // the name column where the payer or payee column is empty.
+  ['commerzbank-old.csv', november(['Vermieter GmbH Miete Dezember End-to-End-Ref.: MIETE-17',
+    'Stadtwerke Musterstadt Abschlag Strom November End-to-End-Ref.: STROM-3',
+    'Müller & Söhne Rechnung RE-2026-0987 End-to-End-Ref.: NOTPROVIDED'], ['', '', ''])],
+  ['bunq.csv', november(PLAIN)],
+  ['c24.csv', november(PLAIN)],
+  ['deutsche-bank-abweichend.csv', november(PLAIN)],
+  // An authorisation hold and its release are no bookings; the purpose is
+  // subject and note.
+  ['paypal.csv', november(['Miete Dezember', 'Abschlag Strom November', 'Rechnung RE-2026-0987 · Danke für den Dreh!'])],
+  // The purpose broken every 27 characters reads whole; the booking text keeps its own line.
+  ['volksbank-old-27.csv', november(['DAUERAUFTRAG\nMiete Dezember IBAN: DE02100100100006820101 BIC: PBNKDEFF',
+    'Basislastschrift\nAbschlag Strom November',
+    'UEBERWEISUNGSGUTSCHR\nZahlung Rechnung RE-2026-0987 Danke fuer die Zusammenarbeit IBAN: DE89370400440532013000 BIC: COBADEFF'])],
+  ['sparkasse-camt-e2e.csv', november(['Miete Dezember · MIETE-17', 'Abschlag Strom November · STROM-3', 'Zahlung Dreh Oktober'])],
+  ['sparkasse-mt940.csv', november(['EREF+2611200854-0000017MREF+MIETE-17CRED+DE98ZZZ09999999999SVWZ+Miete Dezember',
+    'EREF+2611050854-0000003MREF+STROM-3CRED+DE11ZZZ00000000001SVWZ+Abschlag Strom November',
+    'EREF+RE-2026-0987SVWZ+Rechnung Oktober Dreh'])],
 ];
 
 test('bank exports: bookings, the invoice paid, the month figures and the balance', async (t) => {
@@ -63,6 +86,30 @@ test('bank exports: bookings, the invoice paid, the month figures and the balanc
       else assert.ok(!box.includes('KONTOSTAND'), 'no balance column');
     });
   }
+});
+
+test('the invoice number where banks put it pays that invoice, not an earlier one of the same customer and amount', async (t) => {
+  // Split by the fixed line breaks, in the end-to-end reference, run into the next SEPA tag.
+  for (const file of ['volksbank-old-27.csv', 'sparkasse-camt-e2e.csv', 'sparkasse-mt940.csv']) {
+    await t.test(file, async () => {
+      const p = page({ invoices: [{ ...invoice, id: 'z', number: 'RE-2026-0986' }, invoice] });
+      await p.importStatement(bankFile(file), 'Kontoauszug');
+      const s = JSON.parse(JSON.stringify(p.run('S')));
+      assert.deepEqual(s.invoices.map((i) => [i.number, i.status]), [['RE-2026-0986', 'open'], ['RE-2026-0987', 'paid']]);
+      assert.equal(s.statements[2].matched, 'RE-2026-0987');
+    });
+  }
+  await t.test('bookings an earlier version stored with the broken lines are there already', async () => {
+    const stored = november(['DAUERAUFTRAG\nMiete Dezember IBAN: DE0210\n0100100006820101 BIC: PBNKD\nEFF',
+      'Basislastschrift\nAbschlag Strom November',
+      'UEBERWEISUNGSGUTSCHR\nZahlung Rechnung RE-2026-09\n87 Danke fuer die Zusammena\nrbeit IBAN: DE8937040044053\n2013000 BIC: COBADEFF'])
+      .map(([date, amount, name, purpose]) => ({ date, amount, name, purpose,
+        ref: ['Kontoauszug', date, amount.toFixed(2), name, purpose, 0].join('|'), src: 'Kontoauszug' }));
+    const p = page({ invoices: [invoice], statements: stored });
+    await p.importStatement(bankFile('volksbank-old-27.csv'), 'Kontoauszug');
+    assert.deepEqual(p.__toasts, ['Kontoauszug: 3 Buchungen gelesen · 3 schon da']);
+    assert.equal(p.run('S.statements.length'), 3);
+  });
 });
 
 test('reading cases: number form, sign columns, header fit, counterparty', () => {
@@ -90,6 +137,18 @@ test('reading cases: number form, sign columns, header fit, counterparty', () =>
       [[5, '']]],
     ['a reference is no customer', 'Datum;Betrag;Kundenreferenz\n01.11.2026;5,00;R-1\n', [[5, '']]],
     ['nor is the own account\'s bank', 'Buchungstag;Bankname Auftragskonto;Name Zahlungsbeteiligter;Betrag\n01.11.2026;Bank eG;Kundin;5,00\n', [[5, 'Kundin']]],
+    ['a name column of names keeps a stray account number',
+      'Datum;Betrag;Name\n01.11.2026;5,00;Kundin\n02.11.2026;6,00;DE89370400440532013000\n03.11.2026;7,00;Kunde\n',
+      [[5, 'Kundin'], [6, 'DE89370400440532013000'], [7, 'Kunde']]],
+    ['pending rows of Revolut, in English or German, are no bookings',
+      'Type,Product,Started Date,Completed Date,Description,Amount,Fee,Currency,State,Balance\n' +
+      'CARD_PAYMENT,Current,2026-11-01 10:00:00,,Hotel,-220.00,0.00,EUR,PENDING,\n' +
+      'CARD_PAYMENT,Current,2026-11-02 10:00:00,,Café,-4.50,0.00,EUR,AUSSTEHEND,\n' +
+      'TOPUP,Current,2026-11-03 10:00:00,2026-11-03 10:00:02,Payment from Kundin,50.00,0.00,EUR,COMPLETED,1050.00\n',
+      [[50, '']]],
+    ['nor are Qonto\'s', 'Status,Settlement date (UTC),Operation date (UTC),Total amount (incl. VAT),Currency,Counterparty name,' +
+      'Payment method,Transaction ID\npending,,2026-11-04 09:00:00,-12.00,EUR,Cloud GmbH,card,q-2\n' +
+      'settled,2026-11-03 09:00:02,2026-11-03 09:00:00,50.00,EUR,Kundin,transfer,q-1\n', [[50, 'Kundin']]],
   ];
   for (const [what, text, want] of cases) assert.deepEqual(read(text), want, what);
 });

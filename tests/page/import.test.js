@@ -58,13 +58,85 @@ test('nothing recognised or unreadable: the stored data stays', async () => {
   await p.importStatement(textFile('Name;Ort\nA;B\n'), 'SumUp');
   await p.importSumUpInvoices(textFile('Datum;Betrag\n2025-01-01;1\n'));
   assert.deepEqual(p.__log.toasts, [
-    'Keine Buchungen erkannt – bitte als CSV exportieren',
+    'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben',
     'Keine Rechnungen erkannt – in SumUp die Rechnungsliste als CSV exportieren',
   ]);
   await p.importStatement({ arrayBuffer: () => Promise.reject(new Error('gone')) }, 'SumUp');
   assert.equal(p.__log.toasts.length, 2, 'an unreadable file reports nothing');
   assert.equal(p.localStorage.getItem(KEY), before);
   assert.deepEqual(p.__log.sounds, []);
+});
+
+test('a file without bookings is named for what it is: another form, a table without amount or date, a CSV without bookings', async () => {
+  const bytes = (...b) => Uint8Array.from(b);
+  const mt940 = ':20:STARTUMSE\r\n:25:DE89370400440532013000\r\n:28C:00001/001\r\n:60F:C251201EUR15170,95\r\n' +
+    ':61:251201C175,00NMSCNONREF//GUTSCHRIFT\r\n:86:166?00GUTSCHRIFT?20RE-2025-017\r\n:62F:C251201EUR15345,95\r\n-\r\n';
+  const camt = '<?xml version="1.0" encoding="UTF-8"?>\n<Document xmlns="urn:iso:std:iso:20022:tech:xsd:camt.053.001.02">' +
+    '<BkToCstmrStmt><GrpHdr><MsgId>1</MsgId></GrpHdr></BkToCstmrStmt></Document>\n';
+  const zip = (entry) => new Uint8Array([0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x06, 0x00, ...Buffer.from(entry), 0x8f, 0xfe, 0x00]);
+  const ask = (where) => ' – bitte ' + where + ' die Umsätze als CSV exportieren';
+  const cases = [
+    ['MT940 by its fields', 'umsaetze.txt', mt940, 'Kontoauszug', 'Das ist ein MT940-Kontoauszug (.sta)' + ask('im Online-Banking')],
+    ['MT940 by its name', 'auszug.sta', ':20:x\n', 'Kontoauszug', 'Das ist ein MT940-Kontoauszug (.sta)' + ask('im Online-Banking')],
+    ['CAMT', 'camt053.xml', camt, 'Kontoauszug', 'Das ist ein CAMT-Kontoauszug (XML)' + ask('im Online-Banking')],
+    ['Excel workbook', 'umsaetze.xlsx', zip('[Content_Types].xmlxl/workbook.xml'), 'Revolut', 'Das ist eine Excel-Datei' + ask('in Revolut Business')],
+    ['old Excel format', 'umsaetze.xls', bytes(0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1, 0, 0), 'SumUp', 'Das ist eine Excel-Datei' + ask('in SumUp')],
+    ['PDF', 'Kontoauszug.pdf', '%PDF-1.7\n%\u00e2\u00e3\n1 0 obj\n', 'Kontoauszug', 'Das ist ein PDF-Dokument' + ask('im Online-Banking')],
+    ['ZIP of CSV files', 'Download.zip', zip('Download-1.CSV'), 'Kontoauszug', 'Das ist ein ZIP-Archiv – bitte entpacken und die CSV-Datei daraus hochladen'],
+    ['text without a table', 'notiz.txt', 'Umsätze November\n', 'Kontoauszug', 'Keine CSV-Tabelle erkannt' + ask('im Online-Banking')],
+    ['an image', 'scan.png', bytes(0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x3b, 0x2c),
+      'Kontoauszug', 'Keine CSV-Tabelle erkannt' + ask('im Online-Banking')],
+    ['no amount column', 'k.csv', 'Buchungstag;Verwendungszweck\n03.11.2026;Miete\n', 'Kontoauszug',
+      'Keine Betragsspalte gefunden – gesucht: Betrag, Umsatz, Amount, Summe, Brutto oder Soll und Haben'],
+    ['no date column', 'k.csv', 'Betrag;Verwendungszweck\n', 'Kontoauszug',
+      'Keine Datumsspalte gefunden – gesucht: Buchungstag, Buchungsdatum, Datum, Date, Valuta oder Wertstellung'],
+    ['a CSV of the period with no booked row', 'k.csv',
+      'Buchungstag;Umsatz in EUR;Text\r\n"offen";"-12,99";"Abo"\r\n', 'Kontoauszug', 'Keine Buchungen in der CSV-Datei – sie enthält keine gebuchten Umsätze'],
+  ];
+  for (const [what, name, content, src, want] of cases) {
+    const p = page();
+    const before = p.localStorage.getItem(KEY);
+    await p.importStatement(new File([content], name), src);
+    assert.deepEqual(p.__log.toasts, [want], what);
+    assert.equal(p.localStorage.getItem(KEY), before, what + ': nothing stored');
+  }
+});
+
+test('pending rows are never stored; a booking stored from one is settled by its row when it completes, or goes when it is reverted', async () => {
+  const head = 'Date started (UTC),Date completed (UTC),ID,Type,State,Description,Reference,Payer,Card number,Orig currency,' +
+    'Orig amount,Payment currency,Amount,Total amount,Exchange rate,Fee,Fee currency,Balance,Account';
+  const csv = [head,
+    '2026-03-02 09:12:01,2026-03-02 09:12:05,a1,CARD_PAYMENT,COMPLETED,Swisscom,,,4111********1111,EUR,-59.00,EUR,-59.00,-59.00,,0.00,EUR,941.00,Main EUR',
+    '2026-03-03 10:00:00,2026-03-04 10:00:02,a2,TRANSFER,COMPLETED,Payment from Kunde AG,R-2026-0001,Kunde AG,,EUR,1500.00,EUR,1500.00,1500.00,,0.00,EUR,2441.00,Main EUR',
+    '2026-03-04 11:00:00,,a3,CARD_PAYMENT,REVERTED,Migros,,,4111********1111,EUR,-20.00,EUR,-20.00,-20.00,,0.00,EUR,,Main EUR',
+    '2026-03-05 11:00:00,,a4,CARD_PAYMENT,PENDING,Hotel,,,4111********1111,EUR,-220.00,EUR,-220.00,-220.00,,0.00,EUR,,Main EUR',
+  ].join('\n');
+  // As an earlier version stored the pending rows of a2 and a3: no date, no balance.
+  const pendingIncome = { date: '', amount: 1500, name: 'Kunde AG', purpose: 'Payment from Kunde AG · R-2026-0001',
+    ref: 'Revolut|a2', src: 'Revolut', matched: 'R-2026-0001' };
+  const sale = { date: '2025-02-07', amount: 1250, name: '', purpose: 'Workshop', ref: 'SumUp|TX6', src: 'SumUp' };
+  const p = page({ statements: [sale, pendingIncome,
+    { date: '', amount: -20, name: '', purpose: 'Migros', ref: 'Revolut|a3', src: 'Revolut' }] });
+  await p.importStatement(textFile(csv), 'Revolut');
+  assert.deepEqual(p.__log.toasts, ['Revolut: 2 Buchungen gelesen · 1 aktualisiert · 1 storniert']);
+  const stored = p.stored().statements;
+  assert.deepEqual(stored, [
+    { date: '2026-03-04', amount: 1500, name: 'Kunde AG', purpose: 'Payment from Kunde AG · R-2026-0001', balance: 2441,
+      ref: 'Revolut|a2', src: 'Revolut', matched: 'R-2026-0001' },
+    { date: '2026-03-02', amount: -59, name: '', purpose: 'Swisscom', balance: 941, ref: 'Revolut|a1', src: 'Revolut' },
+    sale,
+  ], 'settled in place with the keys in their order; the reverted one gone; the pending one not stored');
+  assert.deepEqual(Object.keys(stored[0]), ['date', 'amount', 'name', 'purpose', 'balance', 'ref', 'src', 'matched']);
+
+  await p.importStatement(textFile(csv), 'Revolut');
+  assert.equal(p.__log.toasts[1], 'Revolut: 2 Buchungen gelesen · 2 schon da', 'the same file again changes nothing');
+  assert.deepEqual(p.stored().statements, stored);
+
+  // Two sales under one transaction id, one of them stored: neither is taken for the other.
+  await p.importStatement(textFile('Transaktions-ID;Status;Betrag;Datum;Beschreibung\n' +
+    'TX6;Erfolgreich;3,00;07.02.2025 11:05;Keks\nTX6;Erfolgreich;1.250,00;07.02.2025 11:00;Workshop\n'), 'SumUp');
+  assert.equal(p.__log.toasts[2], 'SumUp: 2 Buchungen gelesen · 2 schon da');
+  assert.deepEqual(p.stored().statements, stored);
 });
 
 test('incoming payments pay open invoices by number (whole token) or by amount and customer', async () => {
@@ -164,6 +236,36 @@ test('matching: a named number wins, pays only in full, names match as whole wor
     ['umlauts and ß spelled out by the bank match the name as typed',
       [invoice('a', '', 'Jürgen Weiß', 100), invoice('b', '', 'Mueller Bau', 10)],
       ['10.06.2025;JUERGEN WEISS;Rechnung;119,00', '10.06.2025;Müller Bau;Rechnung;11,90'], ['paid', 'paid'], ['', '']],
+    // A payment that names an invoice pays no other.
+    ['paying a paid invoice again pays no other invoice of the customer',
+      [invoice('a', 'RE-2025-0010', 'Studio Nord', 1000, 'paid'), invoice('b', 'RE-2025-0011', 'Studio Nord', 1000)],
+      ['10.06.2025;Studio Nord;Rechnung RE-2025-0010;1.190,00'], ['paid', 'open'], [undefined]],
+    ['the second payment of one invoice in a file pays no other',
+      [invoice('a', 'RE-2025-0020', 'Studio Nord', 1000), invoice('b', 'RE-2025-0021', 'Studio Nord', 1000)],
+      ['10.06.2025;Studio Nord;Rechnung RE-2025-0020;1.190,00', '11.06.2025;Studio Nord;Rechnung RE-2025-0020;1.190,00'],
+      ['paid', 'open'], [undefined, 'RE-2025-0020']],
+    // A named number pays only where it plausibly belongs; the booking still shows it.
+    ['another customer\'s number, mistyped: nothing is paid',
+      [invoice('a', 'RE-2025-0030', 'Agentur Blau', 840.34), invoice('b', 'RE-2025-0031', 'Studio Nord', 1000)],
+      ['10.06.2025;Studio Nord;Rechnung RE-2025-0030;1.190,00'], ['open', 'open'], ['RE-2025-0030']],
+    ['a short number in an unrelated text pays nothing',
+      [invoice('a', '17', 'Dora', 100)], ['10.06.2025;Stadtwerke;Erstattung Kd-Nr 17;150,00'], ['open'], ['17']],
+    ['the gross from another payer pays; the customer pays with more than the gross',
+      [invoice('a', '17', 'Dora', 100), invoice('b', '18', 'Dora', 100)],
+      ['10.06.2025;Max Mustermann;Rechnung 17;119,00', '11.06.2025;DORA;Rechnung 18 mit Mahngebuehr;124,00'],
+      ['paid', 'paid'], ['18', '17']],
+    // The number where banks put it.
+    ['run into the next SEPA tag',
+      [invoice('a', 'RE-2025-016', 'Muster GmbH', 100), invoice('b', 'RE-2025-017', 'Muster GmbH', 100),
+        invoice('c', 'RE-2025-018', 'Muster GmbH', 100)],
+      ['10.06.2025;Muster GmbH;EREF+RE-2025-017SVWZ+Dreh Januar;119,00', '11.06.2025;Muster GmbH;KREF+RE-2025-018SVWZ+Dreh Februar;119,00'],
+      ['open', 'paid', 'paid'], ['RE-2025-018', 'RE-2025-017']],
+    ['at the end of a line joined without a space; a number with more digits is another',
+      [invoice('a', 'RE-2025-01', 'Muster GmbH', 100), invoice('b', 'RE-2025-017', 'Muster GmbH', 100)],
+      ['10.06.2025;Muster GmbH;Rechnung RE-2025-017Dreh Januar;119,00'], ['open', 'paid'], ['RE-2025-017']],
+    ['broken every 27 characters inside the cell',
+      [invoice('a', 'RE-2025-01', 'Muster GmbH', 100), invoice('b', 'RE-2025-017', 'Muster GmbH', 100)],
+      ['10.06.2025;Muster GmbH;"Gutschrift\nUeberweisung Rg.: RE-2025-0\n17 Danke";119,00'], ['open', 'paid'], ['RE-2025-017']],
   ];
   for (const [what, invoices, rows, status, matched] of cases) {
     const p = page({ invoices });
@@ -243,12 +345,15 @@ test('rows show file values as text and mark amounts and states', () => {
   assert.match(row({ status: 'draft' }), /pill draft">ENTWURF/);
 });
 
-// The plain rule, for comparison on a large book: the first open invoice in
-// stored order that the income names by number or pays with the same amount
-// under the customer's name; all bookings sorted newest first (ties keep
-// their order), the first 3,000 kept.
+// The plain rule, for comparison on a large book: of the open invoices the
+// income names by number, the first in stored order where it plausibly
+// belongs (its gross, or the customer covering it) pays, else the first is
+// only shown; naming only numbers of invoices that are not (or no longer)
+// open pays nothing; naming none, the first open invoice paid with the same
+// amount under the customer's name. All bookings sorted newest first (ties
+// keep their order), the first 3,000 kept.
 async function plainImport(p, file, src) {
-  const open = p.state().invoices.filter((inv) => inv.status === 'open');
+  const book = p.state().invoices;
   const contents = [], counts = [];
   const parsed = JSON.parse(JSON.stringify(p.parseStatement(p.decodeCsv(new Uint8Array(await file.arrayBuffer())), contents, counts)));
   const stored = p.state().statements || [];
@@ -263,11 +368,16 @@ async function plainImport(p, file, src) {
     if (byContent ? (storedContent.get(c) || 0) > n : known.has(b.ref)) continue;
     const text = (b.purpose + ' ' + b.name).toLowerCase(), cents = Math.round(b.amount * 100);
     const grossCents = (o) => Math.round(p.gross(o) * 100);
-    const unpaid = b.amount > 0 ? open.filter((o) => !paid.includes(o.id)) : [];
-    const named = unpaid.find((o) => o.number && p.hasToken(text, o.number.toLowerCase()));
-    const hit = named || unpaid.find((o) => o.customer && grossCents(o) === cents && p.hasToken(text, o.customer.toLowerCase()));
+    const unpaid = (o) => o.status === 'open' && !paid.includes(o.id);
+    const names = (o) => o.number && p.hasToken(text, o.number.toLowerCase());
+    const named = b.amount > 0 ? book.filter((o) => unpaid(o) && names(o)) : [];
+    const fits = named.find((o) => cents === grossCents(o) ||
+      (cents >= grossCents(o) && o.customer && p.hasToken(text, o.customer.toLowerCase())));
+    const namesOther = book.some((o) => !unpaid(o) && names(o));
+    const hit = named.length ? fits || named[0] : b.amount > 0 && !namesOther ?
+      book.find((o) => unpaid(o) && o.customer && grossCents(o) === cents && p.hasToken(text, o.customer.toLowerCase())) : null;
     if (hit) b.matched = hit.number;
-    if (hit && cents >= grossCents(hit)) paid.push(hit.id);
+    if (hit && (!named.length || fits)) paid.push(hit.id);
     out.push(b);
   }
   out.sort((x, y) => (x.date === y.date ? 0 : !x.date ? 1 : !y.date ? -1 : x.date < y.date ? 1 : -1));
@@ -297,6 +407,15 @@ test('a large statement gives the bookings and paid invoices of the plain rule',
     const amount = kind === 2 ? (100 + (i % 25)) * 1.19 : kind === 3 ? -(i % 50) - 1 : 1 + (i % 7);
     lines.push([day, amount.toFixed(2).replace('.', ','), purpose, kind === 2 ? 'FIRMA ' + (i % 40) + ' GmbH' : 'Kunde ' + (i % 3)].join(';'));
   }
+  // Numbers of paid and open invoices named with their own gross or with
+  // that of another invoice of the same customer, by the customer or not.
+  const numberOf = (k) => 'RE-2025-' + String(k % 150).padStart(4, '0') + (k >= 150 ? '1' : '');
+  const grossOf = (k) => ((100 + (k % 25)) * 1.19).toFixed(2).replace('.', ',');
+  for (let j = 0; j < 600; j++) {
+    const k = (j * 7) % 300;
+    lines.push(['2025-0' + (1 + (j % 6)) + '-' + String(1 + (j % 28)).padStart(2, '0'), j % 2 ? grossOf(k) : grossOf((k + 40) % 300),
+      'Rechnung ' + numberOf(k), j % 3 ? 'Kunde ' + j : 'FIRMA ' + (k % 40) + ' GmbH'].join(';'));
+  }
   lines.push(lines[5], lines[6]); // the same rows again in the file
   const file = textFile(lines.join('\n'));
 
@@ -307,4 +426,47 @@ test('a large statement gives the bookings and paid invoices of the plain rule',
   assert.ok(want.paid.length > 50 && want.statements.length === 3000, 'the fixture pays invoices and reaches the cap');
   assert.deepEqual(got.statements, want.statements);
   assert.deepEqual(got.invoices.filter((inv) => inv.paidAt).map((inv) => inv.id).sort(), want.paid.sort());
+});
+
+test('what changes while a large import runs: a restored backup takes it, an invoice paid by hand is not paid again', async () => {
+  // The import hands the thread back between its slices (here the clock
+  // moves a millisecond at each look, so slices end at the same rows on any
+  // machine), where a report of its progress stands for what the user does
+  // meanwhile: while it reads the file, or once it has matched the first rows.
+  const rows = ['Buchungstag;Name;Verwendungszweck;Betrag', '10.06.2025;Anna;Rechnung RE-1;11,90', '10.06.2025;Bert;Rechnung RE-9;23,80'];
+  for (let i = 0; i < 6000; i++) rows.push(`${1 + (i % 28)}.05.2025;Laden ${i % 40};Einkauf ${i};-${1 + (i % 9)},00`);
+  // what, when (the part done), what happens, the book after the import, the numbers the bookings show, the message's end
+  const cases = [
+    ['a backup restored', 0, 'S = stateFrom({ invoices: [__restored] })', ['RE-9', 'paid', '2025-06-10'], ['RE-9'],
+      ' · 1 Rechnung(en) bezahlt'],
+    ['the invoice marked paid by hand', 0.6, 'S.invoices[0].status = "paid"; S.invoices[0].paidAt = "2025-06-14"; save();',
+      ['RE-1', 'paid', '2025-06-14'], ['RE-1'], ''],
+  ];
+  for (const [what, when, meanwhile, want, shown, paid] of cases) {
+    const p = page({ invoices: [invoice('a', 'RE-1', 'Anna', 10)] });
+    p.__restored = invoice('r', 'RE-9', 'Bert', 20);
+    let clock = 0;
+    p.performance = { now: () => ++clock };
+    p.run(`{ const shown = showImportProgress; let once = false;
+      showImportProgress = (src, done) => { if (src && done > ${when} && done < 1 && !once) { once = true; ${meanwhile} } shown(src, done); }; }`);
+    await p.importStatement(textFile(rows.join('\n')), 'Kontoauszug');
+    const s = p.stored();
+    assert.deepEqual(s.invoices.map((inv) => [inv.number, inv.status, inv.paidAt]), [want], what);
+    assert.equal(s.statements.length, 3000, what + ': the newest, as a browser keeps them');
+    assert.deepEqual(s.statements.filter((b) => b.matched).map((b) => b.matched), shown, what + ': the booking shows what it names');
+    assert.deepEqual(p.__log.toasts, ['Kontoauszug: 6.002 Buchungen gelesen' + paid +
+      ' · 3.002 ältere Buchungen entfernt (im Browser höchstens 3.000)'], what);
+  }
+});
+
+test('a change made between the import\'s state text and its save is saved with it', async () => {
+  const rows = ['Buchungstag;Name;Verwendungszweck;Betrag', '10.06.2025;Anna;Rechnung RE-1;11,90'];
+  for (const [what, change] of [['a field typed into', 'saveSoon()'], ['another action\'s save', 'save()']]) {
+    const p = page({ invoices: [invoice('a', 'RE-1', 'Anna', 10)] });
+    p.run(`{ const make = stateText; stateText = () => { const made = make(); S.company.name = 'Neu GmbH'; ${change}; return made; }; }`);
+    await p.importStatement(textFile(rows.join('\n')), 'Kontoauszug');
+    const s = p.stored();
+    assert.deepEqual([s.company.name, s.statements.length, s.invoices[0].status], ['Neu GmbH', 1, 'paid'], what);
+    assert.equal(p.run('saveTimer'), 0, what + ': nothing left waiting');
+  }
 });

@@ -222,6 +222,45 @@ test('sending: without a customer only a message; a draft turns open; paid stays
   }
 });
 
+test('a number another invoice has is refused on saving and sending, naming that invoice; nothing is stored', () => {
+  const other = invoice({ id: 'a', number: 'RE-2025-0007', customer: 'Bäckerei Lindner', date: '2025-03-05', status: 'open' });
+  const bare = invoice({ id: 'b', number: 'X-1', customer: '', date: '' });
+  const third = invoice({ id: 'c', number: 'RE-2025-0100' });
+  const cases = [
+    ['the same number', 'RE-2025-0007', 'Nr. RE-2025-0007 gibt es schon: Rechnung an Bäckerei Lindner vom 05.03.2025. Bitte eine andere Nummer eintragen.'],
+    ['other case and blanks, as a payment names it', '  re-2025-0007 ', 'Nr. RE-2025-0007 gibt es schon: Rechnung an Bäckerei Lindner vom 05.03.2025. Bitte eine andere Nummer eintragen.'],
+    ['an invoice without customer and date', 'x-1', 'Nr. X-1 gibt es schon: Rechnung ohne Kunden. Bitte eine andere Nummer eintragen.'],
+  ];
+  for (const [name, number, message] of cases) {
+    for (const action of ['saveDraft', 'send']) {
+      const { run, get, act, log } = invoicePage({ invoices: [other, bare, third] });
+      run(`EDIT = blankInvoice(); EDIT.customer = "Kunde"; EDIT.number = ${JSON.stringify(number)}`);
+      act(action);
+      assert.deepEqual(log.toasts, [message], `${name}, ${action}`);
+      assert.equal(get('S.invoices.length'), 3, `${name}, ${action}: nothing stored`);
+      assert.equal(get('EDIT.status'), 'draft', `${name}, ${action}: status kept`);
+      assert.deepEqual([log.sounds, log.mails, log.previews], [[], [], []], `${name}, ${action}: no success`);
+      // A stored invoice renumbered to the other's number is refused too, and stays as it was.
+      run(`EDIT = structuredClone(S.invoices[2]); EDIT.number = ${JSON.stringify(number)}`);
+      act('saveDraft');
+      assert.equal(get('S.invoices[2].number'), 'RE-2025-0100', `${name}: the stored number stays`);
+      assert.equal(log.toasts.length, 2, `${name}: refused again`);
+    }
+  }
+  // Another number, an empty one beside other empty ones, and a pair the book holds from before all save.
+  const book = [other, invoice({ id: 'c', number: 'RE-2025-0007' }), invoice({ id: 'd', number: '' })];
+  const { run, get, act, log } = invoicePage({ invoices: book });
+  run('EDIT = blankInvoice(); EDIT.number = "RE-2025-0008"');
+  act('saveDraft');
+  run('EDIT = blankInvoice(); EDIT.number = ""');
+  act('saveDraft');
+  run('EDIT = structuredClone(S.invoices[1]); EDIT.customer = "Neu"');
+  act('saveDraft');
+  assert.deepEqual(log.toasts, ['Gespeichert', 'Gespeichert', 'Gespeichert']);
+  assert.deepEqual(get('S.invoices.map((i) => i.number)'), ['RE-2025-0007', 'RE-2025-0007', '', 'RE-2025-0008', '']);
+  assert.equal(get('S.invoices[1].customer'), 'Neu');
+});
+
 test('the mail address carries the encoded subject and body', () => {
   const inv = invoice({ number: 'RE-2025-0007', email: 'kunde@example.com', note: 'Hallo,\ndanke!', items: [{ desc: '', qty: 1, price: 42.5 }] });
   const withIban = invoicePage({ invoices: [inv], company: { iban: 'DE12 3456' }, profile: { name: 'Mara Vogt' } });
@@ -467,8 +506,8 @@ test('the list order after adding, removing and renumbering is that of a fresh s
     run(step);
     assert.deepEqual(ids(), JSON.parse(JSON.stringify(fresh())), step || 'first');
   }
-  assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>/);
+  assert.match(run('pageRechnungen()'), /<td class="cust" title="Neu">Neu<\/td>/);
   // Only the status changes (in place, as marking paid does): the row shows it.
   run('S.invoices.find((inv) => inv.customer === "Neu").status = "paid"');
-  assert.match(run('pageRechnungen()'), /<td class="cust">Neu<\/td>(?:(?!<\/tr>).)*pill paid/);
+  assert.match(run('pageRechnungen()'), /<td class="cust" title="Neu">Neu<\/td>(?:(?!<\/tr>).)*pill paid/);
 });

@@ -14,10 +14,13 @@ const invoice = (id, status, extra = {}) => ({
 });
 
 // The whole page with two invoices and a quick-start entry; after loading,
-// storage refuses every write. Messages, sounds, mails and previews are recorded.
+// storage refuses every write. Messages, sounds, mails and previews are
+// recorded. Timers set for later never fire; a task for now (an import
+// handing the thread back between its slices) runs.
 function refusingPage() {
   const state = { invoices: [invoice('a', 'open'), invoice('bb', 'draft')], noGrok: true, quick: [{ id: 'q', name: 'Q', url: 'https://q.de' }] };
-  const ctx = loadPage({ storage: { [KEY]: JSON.stringify(state) }, now: '2025-06-15T10:00:00Z', globals: { setTimeout: () => 0 } });
+  const ctx = loadPage({ storage: { [KEY]: JSON.stringify(state) }, now: '2025-06-15T10:00:00Z',
+    globals: { setTimeout: (fn, ms) => (ms ? 0 : setTimeout(fn, 0)) } });
   const log = { toasts: [], sounds: [], mails: [], previews: [] };
   ctx.__log = log;
   ctx.run(`

@@ -47,11 +47,11 @@ class FormControls : public AppSuite {
 // the desktop's calendar too, which may take the key).
 TEST_F(FormControls, TheDateFieldHasTheDayFirst) {
   page("document.querySelector('[data-f=number]').focus(); return true;");
-  user_presses(app_->view, GDK_KEY_Tab);
+  user_types_key(app_->view, GDK_KEY_Tab, 23);
   ASSERT_TRUE(gtkshell::spin_until([] {
     return page("return document.activeElement === document.querySelector('[data-f=date]');") == true;
   }, patience));
-  user_presses(app_->view, GDK_KEY_Up);
+  user_types_key(app_->view, GDK_KEY_Up, 111);
   std::string date;
   gtkshell::spin_until([&] {
     date = page("return document.querySelector('[data-f=date]').value;").get<std::string>();

@@ -16,7 +16,7 @@ namespace gtkshell = quorva::shell::gtk;
 
 namespace {
 
-// An open invoice due on 5 January, one paid on 1 March, one Revolut income in March.
+// An open invoice due on 5 January 2025, one paid on 1 March, one Revolut income in March.
 const char* const kState = R"({
   "invoices": [
     {"id": "o", "number": "RE-7", "customer": "Westwind", "date": "2025-01-02", "due": "2025-01-05",
@@ -128,7 +128,7 @@ TEST_F(HeuteWindow, FinancesShowStoredDatesOnTheirDay) {
   EXPECT_EQ(seen["bars"], 12);
   EXPECT_EQ(seen["eyebrow"], "Umsatz aus Revolut Business");
   const auto subs = seen["subs"].dump();
-  EXPECT_NE(subs.find("RE-7 · fällig 5. Jan."), std::string::npos) << subs;
+  EXPECT_NE(subs.find("RE-7 · fällig 5. Jan. 2025"), std::string::npos) << subs;
   EXPECT_NE(subs.find("RE-8 · 1. März 2025"), std::string::npos) << subs;
 }
 

@@ -43,7 +43,7 @@ TEST(ImportStep, DISABLED_KeepEveryBooking) {
   EXPECT_EQ(r["kept"], 4200) << r.dump();
   EXPECT_EQ(r["stored"], 4200);
   EXPECT_EQ(r["oldest"], "2019-01-01");
-  EXPECT_EQ(r["toast"], "Kontoauszug: 1200 Buchungen gelesen");
+  EXPECT_EQ(r["toast"], "Kontoauszug: 1.200 Buchungen gelesen");
   close_like_the_user(app);
 }
 

@@ -66,15 +66,6 @@ class InvoicePrint : public AppSuite {
          " email: 'buero@velmora.example', tax: '12/345/67890', iban: 'DE02120300000000202051' }); return true;");
   }
 
-  static void size_window(int width, int height) {
-    GtkWindow* w = app_->shell->window("main");
-    gtk_window_unmaximize(w);
-    gtk_window_resize(w, width, height);
-    ASSERT_TRUE(gtkshell::spin_until([&] {
-      return page("return innerWidth + 'x' + innerHeight;") == std::to_string(width) + "x" + std::to_string(height);
-    }, patience));
-  }
-
   // The invoice printed from its preview, page by page.
   static std::vector<Page> print(int items, const std::string& name) {
     page("document.querySelectorAll('.invpreview').forEach((o) => o.remove());"
@@ -119,7 +110,7 @@ void expect_footer_closes_each_page(const std::vector<Page>& pages, const std::s
 
 TEST_F(InvoicePrint, TheFooterClosesEveryPrintedPageAtBothWindowSizes) {
   for (auto [width, height] : {std::pair{1440, 900}, std::pair{960, 600}}) {
-    size_window(width, height);
+    ASSERT_TRUE(size_window(*app_, width, height));
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
 
     const std::vector<Page> one = print(3, "invoice-1-page-" + size);

@@ -50,9 +50,54 @@ wait "$pid"; code=$?
 check "closing the window ends the process with 0 (got $code)" '[ "$code" -eq 0 ]'
 check "closing prints no GTK or GLib warnings" '! grep -E "CRITICAL|WARNING" "$HOME/app.err" | grep -v -E "a11y bus|D-Bus system bus"'
 
+# A dashboard whose page has stopped answering (its web process stopped
+# here) is closed: the window goes once the page has not answered for 5 s,
+# while the process still ends. A start in that time opens the dashboard as
+# soon as the closed one has ended, never beside it.
+"$app" 2>"$HOME/hung.err" &
+old=$!
+wid=""
+wait_for 'wid=$(xdotool search --onlyvisible --name "^Quorva Dashboard\$" 2>/dev/null | head -n 1); [ -n "$wid" ]'
+web=""
+wait_for 'web=$(pgrep -P "$old" WebKitWebProces | head -n 1); [ -n "$web" ]'
+check "the dashboard opens again, with its web process" '[ -n "$wid" ] && [ -n "$web" ]'
+kill -STOP "$web"
+shown() { xdotool search --onlyvisible --name "^Quorva Dashboard\$" >/dev/null 2>&1; }
+for _ in $(seq 12); do
+  wid=$(xdotool search --all --onlyvisible --pid "$old" --name "^Quorva Dashboard\$" 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
+  for _ in $(seq 100); do shown || break; sleep 0.1; done
+  shown || break
+done
+check "the window of the hung page goes" '! shown'
+check "the closed dashboard is still ending" '! ended "$old"'
+gone_at=$(date +%s%N)
+"$app" 2>"$HOME/again.err" &
+again=$!
+old_ended_first=""
+wait_for 'shown && { ended "$old" && old_ended_first=yes; true; }'
+shown_at=$(date +%s%N)
+check "a start while it ends opens the dashboard" 'shown && ! ended "$again"'
+check "the new window opens only once the closed dashboard has ended" '[ "$old_ended_first" = yes ]'
+echo "# the new window came $(( (shown_at - gone_at) / 1000000 )) ms after the old one went"
+wait "$old"; code=$?
+check "the closed dashboard ended with 0 (got $code)" '[ "$code" -eq 0 ]'
+kill -9 "$web" 2>/dev/null
+for _ in $(seq 12); do
+  # Looked up each time: the id of a window that was just mapped can be gone a moment later.
+  wid=$(xdotool search --all --onlyvisible --pid "$again" --name "^Quorva Dashboard\$" 2>/dev/null | head -n 1)
+  [ -n "$wid" ] && xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null
+  for _ in $(seq 50); do ended "$again" && break; sleep 0.1; done
+  ended "$again" && break
+done
+ended "$again" || kill -9 "$again"
+wait "$again"; code=$?
+check "the dashboard started while the other ended closes with 0 (got $code)" '[ "$code" -eq 0 ]'
+check "closing a hung page prints no GTK or GLib warnings" '! grep -E "CRITICAL|WARNING" "$HOME/hung.err" | grep -v -E "a11y bus|D-Bus system bus"'
+
 # Without a display the shell cannot be built: the report reaches standard error and the process aborts.
 env -u DISPLAY -u WAYLAND_DISPLAY "$app" 2>"$HOME/fail.err"; code=$?
 check "a start-up failure aborts (got $code)" '[ "$code" -eq 134 ]'
 check "a start-up failure names the program" 'grep -q "Quorva App konnte nicht gestartet werden: " "$HOME/fail.err"'
 
-[ "$failures" -eq 0 ] || { cat "$HOME/app.err" >&2; exit 1; }
+[ "$failures" -eq 0 ] || { cat "$HOME/app.err" "$HOME/hung.err" "$HOME/again.err" >&2; exit 1; }

@@ -1,8 +1,9 @@
 // The dashboard stays in the real window: a backend link that cannot be
 // loaded leaves the page and its work in place and says so; a crashed web
 // process brings the page back with its stored state, and a page that keeps
-// crashing at start is given up with a plain message; parked data is served
-// as bytes that run nothing.
+// crashing at start is given up with a plain message; a hung page is said,
+// unless it waits for a dialog, with what a restart would lose; parked data
+// is served as bytes that run nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -343,6 +345,184 @@ TEST_F(CrashedPage, AHangingFrameIsSaidAndARestartBringsTheDashboardBack) {
   EXPECT_EQ(find_named(main, "offer"), nullptr);
   EXPECT_EQ(page("return S.profile.name;"), "Henrike Hangfest");
   EXPECT_EQ(page("return location.hash;"), "");
+}
+
+// The dialog of the page that shows, closed as the user's "Abbrechen" (or
+// the alert's one button) does; false while none shows.
+bool close_the_dialog(WebKitWebView* view) {
+  GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(view));
+  GtkWidget* over = nullptr;  // the print dialog, the file chooser
+  GList* all = gtk_window_list_toplevels();
+  for (GList* w = all; w; w = w->next)
+    if (GTK_IS_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data)) &&
+        GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(w->data))) == window)
+      over = GTK_WIDGET(w->data);
+  g_list_free(all);
+  if (over) {
+    gtk_dialog_response(GTK_DIALOG(over), GTK_RESPONSE_CANCEL);
+    return true;
+  }
+  // Alert, confirm and prompt are drawn inside the web view: their last button.
+  std::vector<GtkWidget*> buttons;
+  std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+    if (!gtk_widget_get_visible(w)) return;
+    if (GTK_IS_BUTTON(w)) buttons.push_back(w);
+    if (GTK_IS_CONTAINER(w))
+      gtk_container_forall(GTK_CONTAINER(w), [](GtkWidget* c, gpointer f) {
+        (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+      }, &walk);
+  };
+  gtk_container_forall(GTK_CONTAINER(view), [](GtkWidget* c, gpointer f) {
+    (*static_cast<std::function<void(GtkWidget*)>*>(f))(c);
+  }, &walk);
+  if (buttons.empty()) return false;
+  gtk_button_clicked(GTK_BUTTON(buttons.back()));
+  return true;
+}
+
+// The "not answering" line is for a page that hangs, and says what a restart
+// would lose.
+class HungPage : public AppSuite {
+ protected:
+  static GtkWidget* main() { return GTK_WIDGET(app_->shell->window("main")); }
+  static bool offered() { return find_named(main(), "offer") != nullptr; }
+  static std::string offer_text() { return gtk_label_get_text(GTK_LABEL(find_named(main(), "offer-text"))); }
+  static std::string offer_button() { return gtk_button_get_label(GTK_BUTTON(find_named(main(), "offer-action"))); }
+  // The page was marked with window.__restarted before it hung.
+  static void restart_from_the_offer() {
+    gtk_button_clicked(GTK_BUTTON(find_named(main(), "offer-action")));
+    ASSERT_TRUE(gtkshell::spin_until([] { return fresh_page(*app_, "__restarted"); }, patience));
+    EXPECT_FALSE(offered());
+  }
+};
+
+constexpr const char* kWaitsForItsDialog = "page: the page waits for its dialog";
+constexpr const char* kHungText = "Das Dashboard reagiert nicht mehr. Eine eingebettete Seite blockiert es vielleicht.";
+const std::string kHangingFrame =
+    "const f = document.createElement('iframe'); f.srcdoc = '<script>setTimeout(() => { for (;;) {} }, 0)</' + 'script>';"
+    "document.body.append(f);";
+
+// A dialog of the page holds its script until the user answers: the page
+// waits, it does not hang, and no restart button stands over the dialog.
+// Each dialog stays open until the watch has judged it (it says so), then is
+// closed; the page goes on where it was. A page that hangs behind a file
+// chooser is said once the chooser is closed.
+TEST_F(HungPage, ADialogOfThePageIsNoHang) {
+  const json invoice = json::parse(R"({"id":"inv-h","number":"RE-2026-0968","customer":"Müller & Söhne",
+      "date":"2026-03-02","due":"2026-03-16","status":"open","items":[{"desc":"Wartung","qty":1,"price":120}]})");
+  struct Case {
+    const char* name;
+    std::string prepare;  // runs to its end first
+    std::string open;     // opens the dialog
+    bool user_opens;      // the user's click runs `open`
+    bool hangs;           // the page hangs behind the dialog
+  };
+  const Case cases[] = {
+      {"a frame's alert", "",
+       "const f = document.createElement('iframe');"
+       "f.srcdoc = '<script>setTimeout(() => { alert(\"Werkzeug fertig\"); parent.__closed = 1; }, 0)</' + 'script>';"
+       "document.body.append(f);", false, false},
+      {"the page's confirm", "", "setTimeout(() => { confirm('Wirklich löschen?'); window.__closed = 1; }, 0);", false, false},
+      {"the print dialog of the invoice preview",
+       "openPDF(" + invoice.dump() + "); const f = document.querySelector('.invpreview iframe');"
+       "await new Promise((done) => { if (f.contentDocument && f.contentDocument.querySelector('.content')) done();"
+       "  else f.addEventListener('load', done, { once: true }); });",
+       "setTimeout(() => { document.querySelector('.invpreview .btn.primary').click(); window.__closed = 1; }, 0);",
+       false, false},
+      {"a file chooser, with the page hung behind it", "",
+       "const i = document.createElement('input'); i.type = 'file'; document.body.append(i); i.click();"
+       "setTimeout(() => { for (;;) {} }, 100);", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page("window.__closed = 0; window.__restarted = 1;" + c.prepare + "return true;");
+    CapturedStderr err;
+    bool offered_while_open = false;
+    bool closed = false;
+    // A timer also runs in the print dialog's own loop.
+    auto judge = [&] {
+      const bool judged = err.count(kWaitsForItsDialog) > 0 || offered();
+      if (judged && !closed) {
+        offered_while_open = offered();
+        closed = close_the_dialog(app_->view);
+      }
+      return closed;
+    };
+    const guint timer = g_timeout_add(100, [](gpointer j) -> gboolean {
+      return (*static_cast<decltype(judge)*>(j))() ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }, &judge);
+    if (c.user_opens) user_does(*app_, c.open);
+    else page(c.open + "return true;");
+    const bool judged = gtkshell::spin_until([&] { return closed; }, 2 * patience);
+    if (!judged) g_source_remove(timer);
+    ASSERT_TRUE(judged);
+    EXPECT_FALSE(offered_while_open);
+    if (c.hangs) {
+      ASSERT_TRUE(gtkshell::spin_until([] { return offered(); }, patience));
+      EXPECT_EQ(offer_text(), kHungText);
+      restart_from_the_offer();
+    } else {
+      EXPECT_TRUE(gtkshell::spin_until([] { return page("return window.__closed;") == 1; }, patience));
+      EXPECT_FALSE(offered());
+    }
+    page("document.querySelectorAll('.invpreview, iframe').forEach((e) => e.remove()); return true;");
+  }
+}
+
+// Work the page says it is in the middle of (an import through the settings
+// view's file picker) is named by the offer while it runs: a restart loses
+// it. A finished import names nothing, nor does a frame of another site
+// that sends the page's note without the page's bridge.
+TEST_F(HungPage, TheOfferNamesTheImportARestartWouldLose) {
+  const std::string import_a_file = R"(
+      location.hash = '#einstellungen';
+      while (!document.querySelector('input[data-stmt="Kontoauszug"]')) await new Promise((r) => setTimeout(r, 20));
+      const input = document.querySelector('input[data-stmt="Kontoauszug"]');
+      const files = new DataTransfer();
+      files.items.add(new File(['Buchungstag;Name;Betrag\n01.12.2026;Kurt Kunde;5,00\n'], 'konto.csv', { type: 'text/csv' }));
+      input.files = files.files;
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+  )";
+  page(import_a_file + "while (!(S.statements || []).length) await new Promise((r) => setTimeout(r, 20)); return true;");
+  const json forged = page(R"(
+      const f = document.createElement('iframe');
+      f.sandbox = 'allow-scripts';
+      f.srcdoc = '<script>webkit.messageHandlers.quorva.postMessage({ cmd: "page_work",' +
+        ' json: JSON.stringify({ id: 1, label: "die Arbeit eines Fremden" }) })' +
+        '.then(() => "angenommen", (e) => "abgelehnt: " + e).then((r) => parent.postMessage(r, "*"));</' + 'script>';
+      const said = new Promise((r) => addEventListener('message', (e) => r(e.data), { once: true }));
+      document.body.append(f);
+      return await said;)");
+  EXPECT_TRUE(forged.get<std::string>().starts_with("abgelehnt: ")) << forged;
+  page("window.__restarted = 1;" + kHangingFrame + "return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return offered(); }, patience));
+  EXPECT_EQ(offer_text(), kHungText);
+  EXPECT_EQ(offer_button(), "Dashboard neu starten");
+  restart_from_the_offer();
+
+  // The import hangs before it is stored.
+  page("window.__restarted = 1; window.save = () => { for (;;) {} };" + import_a_file + "return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return offered(); }, patience));
+  EXPECT_EQ(offer_text(), "Das Dashboard reagiert nicht mehr, es arbeitet vielleicht noch. "
+                          "Bei einem Neustart geht der Import des Kontoauszugs verloren.");
+  EXPECT_EQ(offer_button(), "Trotzdem neu starten");
+  save_shots(*app_, "hung-import");
+  restart_from_the_offer();
+  EXPECT_EQ(page("return S.statements.length;"), 1);  // the first import only
+}
+
+// Closing the window while the line shows takes the line with the window,
+// and nothing touches what has gone (GTK says so on standard error).
+class ClosingAHungPage : public AppSuite {};
+
+TEST_F(ClosingAHungPage, TouchesNothingThatWentWithTheWindow) {
+  page(kHangingFrame + "return true;");
+  ASSERT_TRUE(gtkshell::spin_until([] { return find_named(GTK_WIDGET(app_->shell->window("main")), "offer"); },
+                                   patience));
+  CapturedStderr err;
+  close_like_the_user(*app_);
+  EXPECT_EQ(app_->shell->window("main"), nullptr);
+  EXPECT_EQ(err.count("CRITICAL"), 0u) << err.text();
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(ToolFrame, TheReleaseOfAKeyPressedOnTheDashboardGivesTheToolNothing) {
   page("document.querySelector('#main .head a.btn[target=_blank]').focus(); return true;");
   CapturedStderr err;
   opened_urls().clear();
-  user_presses(app_->view, GDK_KEY_Tab);
+  user_types_key(app_->view, GDK_KEY_Tab, 23);
   ASSERT_TRUE(wait_for("return __frames.some((m) => m.focused);"));
   const json said = tool_after({"keyup"});
   ASSERT_EQ(said["ran"][0], "keyup") << said.dump();

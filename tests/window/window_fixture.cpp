@@ -104,7 +104,8 @@ void user_click(WebKitWebView* view, int x, int y) {
 
 namespace {
 
-void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keycode) {
+void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keycode,
+              GdkModifierType modifiers = GdkModifierType(0)) {
   GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(view));
   GdkDevice* keyboard = gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_window_get_display(window)));
   GdkEvent* event = gdk_event_new(type);
@@ -112,6 +113,7 @@ void send_key(WebKitWebView* view, GdkEventType type, guint keyval, guint16 keyc
   event->key.time = GDK_CURRENT_TIME;
   event->key.keyval = keyval;
   event->key.hardware_keycode = keycode;
+  event->key.state = modifiers;
   gdk_event_set_device(event, keyboard);
   gtk_main_do_event(event);
   gdk_event_free(event);
@@ -123,17 +125,20 @@ void user_key_press(WebKitWebView* view) {
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, GDK_KEY_Shift_L, 50);
 }
 
-void user_presses(WebKitWebView* view, guint keyval) {
-  GdkKeymapKey* keys = nullptr;
-  gint found = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &found);
-  const guint16 keycode = found > 0 ? keys[0].keycode : 0;
-  g_free(keys);
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, keyval, keycode);
+void user_types_key(WebKitWebView* view, guint keyval, guint16 keycode, GdkModifierType modifiers) {
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, keyval, keycode, modifiers);
 }
 
 void user_types(WebKitWebView* view, const std::string& text) {
-  for (char c : text) user_presses(view, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  for (char c : text) {
+    const guint keyval = gdk_unicode_to_keyval(static_cast<unsigned char>(c));
+    GdkKeymapKey* keys = nullptr;
+    gint found = 0;
+    gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &found);
+    user_types_key(view, keyval, found > 0 ? keys[0].keycode : 0);
+    g_free(keys);
+  }
 }
 
 void user_holds_key(WebKitWebView* view, int repeats) {
@@ -155,6 +160,14 @@ void user_click_on(const RunningApp& app, const std::string& selector) {
                                       "const r = e.getBoundingClientRect();"
                                       "return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };");
   user_click(app.view, at.value("x", 0), at.value("y", 0));
+}
+
+bool size_window(const RunningApp& app, int width, int height) {
+  GtkWindow* w = app.shell->window("main");
+  gtk_window_unmaximize(w);
+  gtk_window_resize(w, width, height);
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  return shell::gtk::spin_until([&] { return eval(app, "return innerWidth + 'x' + innerHeight;") == size; }, patience);
 }
 
 void close_like_the_user(RunningApp& app) {

@@ -40,9 +40,12 @@ nlohmann::json eval(const RunningApp& app, const std::string& body);
 void user_click(WebKitWebView* view, int x, int y);
 void user_key_press(WebKitWebView* view);
 
-// A press and release of the key `keyval` (GDK_KEY_Tab, GDK_KEY_Up, ...), as
-// the keyboard sends it; `user_types` does so for each character of `text`.
-void user_presses(WebKitWebView* view, guint keyval);
+// One key typed: its press and release (`keycode` the X key code; `modifiers`
+// such as GDK_SHIFT_MASK held with it).
+void user_types_key(WebKitWebView* view, guint keyval, guint16 keycode,
+                    GdkModifierType modifiers = GdkModifierType(0));
+
+// Each character of `text` typed, with the key code the keyboard has for it.
 void user_types(WebKitWebView* view, const std::string& text);
 
 // A key held down: its press, `repeats` more presses as the keyboard's
@@ -56,6 +59,10 @@ void user_click_on(const RunningApp& app, const std::string& selector);
 // Runs `script` in the page as the handler of a real click of the user's
 // (on a button laid over the page's top left corner for that one click).
 void user_does(const RunningApp& app, const std::string& script);
+
+// Takes window `main` out of its maximized state and gives it a client area
+// of `width` x `height`; true once the page sees that size.
+bool size_window(const RunningApp& app, int width, int height);
 
 // Closes window `main` and lets the event loop wind down, as when the user closes it.
 void close_like_the_user(RunningApp& app);

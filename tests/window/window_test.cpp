@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "shell/gtk/test_access.hpp"
@@ -236,6 +237,22 @@ TEST_F(Window, SavesDownloadsInTheDownloadFolderWithoutOverwriting) {
   offer("zwei");
   ASSERT_TRUE(gtkshell::spin_until([&] { return read(folder / "rechnungen (1).csv") == "zwei"; }, patience));
   EXPECT_EQ(read(folder / "rechnungen.csv"), "eins");
+}
+
+TEST_F(Window, AViewThatThrowsEndsTheTestAtOnceWithItsErrorAndPlace) {
+  page("if (location.hash !== '#heute') await new Promise((r) => {"
+       "  addEventListener('hashchange', r, { once: true }); location.hash = '#heute'; });"
+       "return true;");
+  // The day overview's figure helper goes missing, so the view throws in its own script.
+  std::string fault;
+  try {
+    page("window.__kpi = kpi; kpi = undefined; render(); return true;");
+  } catch (const gtkshell::ViewFault& e) {
+    fault = e.what();
+  }
+  page("kpi = window.__kpi; delete window.__kpi; render(); return true;");  // the page as it was
+  EXPECT_TRUE(std::regex_search(fault, std::regex(R"(^view failed: TypeError: .*\(at js/heute\.js:[0-9]+\)$)"))) << fault;
+  EXPECT_EQ(page("return !!document.querySelector('#main .heutekpis');"), true);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ function profileCard() {
   const face = photo ? '<img src="' + esc(photo) + '" alt="">' : esc(initials(p.name));
   return '<div class="card"><div class="ch">' + ic('person') + 'Profil</div>' +
     '<div class="prof">' +
-      '<label class="avatar setav" title="Foto wählen">' + face +
+      '<label class="avatar setav" title="Foto wählen" aria-label="Foto wählen"' + FILE_LABEL + '>' + face +
         '<input type="file" id="photo" accept="image/*" hidden></label>' +
       '<div class="setnames"><label class="f">Name</label>' + profileInput('name') +
         '<label class="f">Position</label>' + profileInput('role') + '</div>' +
@@ -41,7 +41,7 @@ function profileCard() {
     '<div class="setbtns">' +
       '<button class="btn sm" type="button" data-act="resetOrder">Seitenleiste zurücksetzen</button>' +
       '<button class="btn sm" type="button" data-act="backup">Sicherung herunterladen</button>' +
-      '<label class="btn sm">Sicherung laden<input type="file" id="restore" accept="application/json" hidden></label>' +
+      '<label class="btn sm"' + FILE_LABEL + '>Sicherung laden<input type="file" id="restore" accept="application/json" hidden></label>' +
     '</div>' + restoreQuestion() + '</div>';
 }
 
@@ -212,7 +212,7 @@ function forgetViewSelections() {
 let RESTORE_ASK = null;
 
 const listSize = (v) => (Array.isArray(v) ? v.length : 0);
-const counted = (n, one, many) => n + ' ' + (n === 1 ? one : many);
+const counted = (n, one, many) => fmtCount(n) + ' ' + (n === 1 ? one : many);
 
 function bookSize(state) {
   return listSize(state.invoices) + listSize(state.statements);
@@ -284,17 +284,41 @@ async function restoreFrom(file) {
   else applyRestore(checked.state);
 }
 
-ACTIONS.restoreConfirm = () => {
+// When the question goes, the focus it had goes back to "Sicherung laden",
+// where the restore began, not to the page's body.
+function endRestoreAsk(answer) {
+  const ask = document.querySelector('#main .restoreask');
+  const had = !!ask && ask.contains(document.activeElement);
+  answer();
+  const input = document.getElementById('restore');
+  const now = document.activeElement;
+  if (had && input && (!now || now === document.body)) input.parentElement.focus();
+}
+
+ACTIONS.restoreConfirm = () => endRestoreAsk(() => {
   const ask = RESTORE_ASK;
   RESTORE_ASK = null;
   if (!ask || !applyRestore(ask.state)) render();
-};
+});
 
-ACTIONS.restoreCancel = () => {
+ACTIONS.restoreCancel = () => endRestoreAsk(() => {
   RESTORE_ASK = null;
   render();
   toast('Sicherung nicht geladen – nichts geändert');
-};
+});
+
+// Escape answers the question as "Abbrechen" does, while the focus is in it
+// (or nowhere).
+function onRestoreAskKey(e) {
+  if (e.key !== 'Escape' || !RESTORE_ASK || e.defaultPrevented) return;
+  const ask = document.querySelector('#main .restoreask');
+  const at = document.activeElement;
+  if (!ask || (at && at !== document.body && !ask.contains(at))) return;
+  e.preventDefault();
+  ACTIONS.restoreCancel();
+}
+
+document.addEventListener('keydown', onRestoreAskKey);
 
 // Emptied at once, so that choosing the same file again is a change too.
 function restoreBackup(input) {

@@ -314,7 +314,7 @@ function finHint(text) {
 }
 
 function finPickCsv() {
-  return '<label class="link chlink">SumUp-Liste einlesen' +
+  return '<label class="link chlink"' + FILE_LABEL + '>SumUp-Liste einlesen' +
     '<input type="file" hidden accept=".csv,text/csv,text/plain" data-suinv></label>';
 }
 
@@ -337,11 +337,11 @@ function finKpis(src, y, m, cur, prev) {
   if (list.length) {
     const open = list.filter((i) => i && suiOpen(i));
     openCard = kpi('Noch offen', eur(open.reduce((s, i) => s + (Number(i.amount) || 0), 0)),
-      open.length + ' Rechnungen · SumUp', 'var(--amber)', 'doc');
+      fmtCount(open.length) + ' Rechnungen · SumUp', 'var(--amber)', 'doc');
   } else {
     const open = invoicesAll().filter((inv) => inv.status === 'open');
     openCard = kpi('Noch offen', eur(open.reduce((s, inv) => s + gross(inv), 0)),
-      open.length + ' Rechnungen', 'var(--amber)', 'doc');
+      fmtCount(open.length) + ' Rechnungen', 'var(--amber)', 'doc');
   }
 
   const withBal = latestBalance(stmts('Revolut'));
@@ -398,7 +398,8 @@ function finAreasCard(src, y) {
 }
 
 function finOpenRow(inv) {
-  const due = finShortDay(finDate(inv, 'due'));
+  const d = finDate(inv, 'due');
+  const due = finShortDay(d, !d.startsWith(today().slice(0, 4)));
   return '<div class="row finopen"><div class="main"><b>' + esc(inv.customer) + '</b>' +
     '<div class="sub">' + esc(inv.number) + ' · fällig ' + (due ? esc(due) : '–') +
     '</div></div><span class="finfig"><span class="num r">' + eur(gross(inv)) + '</span>' + pill(inv) +
@@ -418,12 +419,21 @@ function finUnpaidCard() {
     '<span class="chlinks">' + finPickCsv() + '</span></div>' + body + '</div>';
 }
 
+// The sources the stored bookings come from, as the heading names them:
+// "SumUp", "SumUp & Revolut", "SumUp, Revolut & Kontoauszug".
+const FIN_SOURCES = ['SumUp', 'Revolut', 'Kontoauszug'];
+function finSourceNames(list) {
+  const have = FIN_SOURCES.filter((s) => list.some((b) => b && b.src === s));
+  return have.length > 1 ? have.slice(0, -1).join(', ') + ' & ' + have[have.length - 1] : have.join('');
+}
+
 function finAccountsCard(src) {
+  const names = finSourceNames(src.list);
   const body = src.list.length
     ? finLazyBox('accounts', src.list, (b) => stmtRow(b), ' tall')
     : finHint('Noch keine Umsätze. Unter Einstellungen die CSV-Datei von SumUp oder Revolut hochladen.') +
       '<a class="btn sm finup" href="#einstellungen">CSV hochladen</a>';
-  return '<div class="card"><div class="ch">' + ic('euro') + 'Konten · SumUp &amp; Revolut</div>' + body + '</div>';
+  return '<div class="card"><div class="ch">' + ic('euro') + 'Konten' + (names ? ' · ' + esc(names) : '') + '</div>' + body + '</div>';
 }
 
 function finIncomeRow(title, sub, amount) {
@@ -454,7 +464,7 @@ function pageFinanzen() {
   const cur = headRevFrom(src, y);
   const prev = headRevFrom(src, y - 1);
   const eyebrow = src.kind === 'revolut' ? 'Umsatz aus Revolut Business'
-    : src.kind === 'sumup' ? 'Umsatz aus SumUp · Konten aus Revolut' : 'Umsatz aus deinen Rechnungen';
+    : src.kind === 'sumup' ? 'Umsatz aus SumUp' : 'Umsatz aus deinen Rechnungen';
   const right = '<button type="button" class="btn" data-act="exportCSV">' + ic('share') + 'Export für Steuerberater</button>';
   return head(eyebrow, '.finanzen', right) + finKpis(src, y, m, cur, prev) +
     '<div class="grid g2 fingrid">' + finBarChart(src, y, m, months) + finAreasCard(src, y) + finUnpaidCard() +

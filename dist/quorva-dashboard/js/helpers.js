@@ -23,6 +23,13 @@ function eur(amount) {
   return EUR_FORMAT.format(amount || 0);
 }
 
+const COUNT_FORMAT = new Intl.NumberFormat('de-DE', { maximumFractionDigits: 0 });
+
+// A count as German text writes it: 1.508, 3.000.
+function fmtCount(n) {
+  return COUNT_FORMAT.format(Number(n) || 0);
+}
+
 function dfmt(date, options) {
   return new Intl.DateTimeFormat('de-DE', options).format(date);
 }
@@ -151,6 +158,24 @@ function retrySave() {
   if (save()) toast('Gespeichert');
 }
 
+// Long work (an import of thousands of rows) is said to the desktop window
+// while it runs: should the page stop answering meanwhile, the window's offer
+// to start it again names what that would lose. `label` is the work as the
+// subject of a sentence ("der Import des Kontoauszugs"); `run` does it.
+let WORK_SAID = 0;
+
+async function whileWorking(label, run) {
+  const bridge = window.__quorvaBridge;
+  const tell = (note) => { if (bridge) bridge.invoke('page_work', note).catch(() => {}); };
+  const id = ++WORK_SAID;
+  tell({ id, label });
+  try {
+    return await run();
+  } finally {
+    tell({ id });
+  }
+}
+
 const SOUND_NOTES = {
   tap: [880],
   success: [660, 880, 1320],
@@ -251,6 +276,23 @@ function onShortcutKey(e) {
 }
 
 document.addEventListener('keydown', onShortcutKey);
+
+// A label over a hidden file input (the statement boxes, the SumUp list, the
+// profile photo, the restore) is a control of its own: Tab reaches it, and
+// Enter or Space opens the file dialog, as a button would.
+const FILE_LABEL = ' tabindex="0" role="button"';
+
+function onFileLabelKey(e) {
+  if ((e.key !== 'Enter' && e.key !== ' ') || e.ctrlKey || e.metaKey || e.altKey || e.defaultPrevented) return;
+  const t = e.target;
+  if (!t || t.nodeName !== 'LABEL' || !t.hasAttribute('tabindex')) return;
+  const input = t.querySelector('input[type="file"]');
+  if (!input) return;
+  e.preventDefault();
+  if (!e.repeat) input.click();
+}
+
+document.addEventListener('keydown', onFileLabelKey);
 
 // A favicon that fails (a tile of the launchers, an entry of the quick start)
 // gives way to the name's first character, kept in its data-c, as text.

@@ -40,8 +40,8 @@ function heuteKpis(now) {
     kpi('Umsatz ' + FIN_MONTHS[pm], eur(headRevFrom(src, py, pm)), label, '#fff', 'calendar') +
     kpi('Umsatz ' + FIN_MONTHS[m], eur(headRevFrom(src, y, m)), label, 'var(--green)', 'euro') +
     kpi('Umsatz ' + y, eur(headRevFrom(src, y)), 'Januar bis heute · ' + label, '#fff', 'chart') +
-    kpi('Offen', eur(f.openSum), f.open + ' Rechnungen' + tag, 'var(--amber)', 'doc') +
-    kpi('Überfällig', eur(f.lateSum), f.late + ' Rechnungen' + tag, 'var(--red)', 'alert') +
+    kpi('Offen', eur(f.openSum), fmtCount(f.open) + ' Rechnungen' + tag, 'var(--amber)', 'doc') +
+    kpi('Überfällig', eur(f.lateSum), fmtCount(f.late) + ' Rechnungen' + tag, 'var(--red)', 'alert') +
     '</div>';
 }
 

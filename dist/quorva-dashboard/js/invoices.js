@@ -128,7 +128,7 @@ function invoiceKpis() {
   const open = all.filter((inv) => inv.status === 'open' && !isLate(inv)).reduce((s, inv) => s + gross(inv), 0);
   const late = all.filter(isLate).reduce((s, inv) => s + gross(inv), 0);
   return '<div class="grid g4 invkpis">' +
-    kpi('Geschrieben ' + year, String(written), '', '#fff', 'doc') +
+    kpi('Geschrieben ' + year, fmtCount(written), '', '#fff', 'doc') +
     kpi('Bezahlt ' + year, eur(revenue(invYear())), '', 'var(--green)', 'check') +
     kpi('Offen', eur(open), '', 'var(--amber)', 'clock') +
     kpi('Überfällig', eur(late), '', 'var(--red)', 'alert') +
@@ -192,7 +192,7 @@ function invRow(inv, sel) {
       INV_ROW_SHOWS.every((k) => made.shown[k] === inv[k])) return made.html;
   const html = `<tr class="click${on ? ' sel' : ''}" data-edit="${esc(inv.id)}" tabindex="0">` +
     `<td>${esc(inv.number)}</td>` +
-    `<td class="cust">${inv.customer ? esc(inv.customer) : '–'}</td>` +
+    `<td class="cust"${inv.customer ? ` title="${esc(inv.customer)}">${esc(inv.customer)}` : '>–'}</td>` +
     `<td>${esc(inv.category)}</td>` +
     `<td>${esc(dotDate(inv.date))}</td>` +
     `<td class="r num">${eur(total)}</td>` +
@@ -233,9 +233,22 @@ function invoiceList() {
     '<th class="r">Betrag</th><th>Status</th></tr></thead>' + body + '</table></div>';
 }
 
+// The years of the invoice dates in the book, as the head names them:
+// "2026", or "2019–2026" for a list of several years (this year while none is dated).
+function invYearSpan() {
+  let lo = '', hi = '';
+  for (const inv of invoicesAll()) {
+    const y = String(inv.date ?? '').slice(0, 4);
+    if (!/^\d{4}$/.test(y)) continue;
+    if (!lo || y < lo) lo = y;
+    if (!hi || y > hi) hi = y;
+  }
+  if (!lo) return String(invYear());
+  return lo === hi ? lo : lo + '–' + hi;
+}
+
 function pageRechnungen() {
   if (!EDIT && !invoicesAll().length) EDIT = blankInvoice();
-  const year = invYear();
   const seg = '<div class="seg">' + INV_FILTERS.map(([key, label]) =>
     `<button type="button" data-filter="${key}"${FILTER === key ? ' class="on"' : ''}>${label}</button>`).join('') + '</div>';
   const right = seg + `<button type="button" class="btn magic" data-act="newInvoice">${ic('spark')}Neue Rechnung</button>`;
@@ -243,11 +256,11 @@ function pageRechnungen() {
   // (in the order of the markup): while one stays the same it is not read
   // again. Besides the time, that saves memory: the engine keeps some for
   // every text field and icon it makes, even one only read and thrown away.
-  const top = patchReuse(head('Alle Rechnungen · ' + year, '.rechnungen', right));
+  const top = patchReuse(head('Alle Rechnungen · ' + invYearSpan(), '.rechnungen', right));
   const kpis = patchReuse(invoiceKpis());
   const list = invoiceList();
   const side = EDIT ? patchReuse(editor()) : invEmptyCard('Rechnung auswählen', 'oder „Neue Rechnung“ klicken.');
-  return top + kpis + '<div class="invcols">' + list + side + '</div>';
+  return top + kpis + '<div class="invcols' + (EDIT ? '' : ' noedit') + '">' + list + side + '</div>';
 }
 
 function invCustomers() {
@@ -350,9 +363,33 @@ function newInvoice() {
   }, 50);
 }
 
+// Focus for the keyboard: an action whose control went with the redraw
+// hands the focus to a control beside where it stood, never to the page's
+// body. When the used control has the focus, `aim` is asked before the
+// action, while it still stands, and gives the function that finds that
+// control after it.
+function invKeepFocus(el, run, aim) {
+  const near = el && document.activeElement === el ? aim() : null;
+  run();
+  const now = document.activeElement;
+  if (!near || el.isConnected || (now && now !== document.body)) return;
+  const to = near();
+  if (to) to.focus();
+}
+
+// The control that now stands at place `at` among those matching `selector`
+// in the main area, else the last one before it.
+function invNth(selector, at) {
+  const all = document.querySelectorAll('#main ' + selector);
+  return all[Math.min(at, all.length - 1)] || null;
+}
+
+// The new item's description takes the focus, so the typing goes on there.
 function addItem() {
   EDIT.items.push(invBlankItem());
   render();
+  const field = document.querySelector(`#editor [data-it="${EDIT.items.length - 1}"][data-k="desc"]`);
+  if (field) field.focus();
 }
 
 function delItem(k) {
@@ -361,7 +398,33 @@ function delItem(k) {
   render();
 }
 
+/* Two invoices with one number would let a payment naming it pay either, so
+   a number another invoice already has is refused. Numbers are compared as
+   payments name them (case, umlauts and blanks aside). Only a number new to
+   the invoice is checked: a pair a book already holds does not block saving. */
+function invNumberTakenBy(inv) {
+  const num = matchText(inv.number);
+  if (!num) return null;
+  const stored = findInvoice(inv.id);
+  if (stored && matchText(stored.number) === num) return null;
+  return invoicesAll().find((x) => x.id !== inv.id && matchText(x.number) === num) || null;
+}
+
+// Says which invoice has the number and puts the caret into the number field;
+// returns whether the save is refused.
+function refuseTakenNumber() {
+  const other = invNumberTakenBy(EDIT);
+  if (!other) return false;
+  toastProblem('Nr. ' + other.number + ' gibt es schon: Rechnung ' +
+    (other.customer ? 'an ' + other.customer : 'ohne Kunden') + (other.date ? ' vom ' + dotDate(other.date) : '') +
+    '. Bitte eine andere Nummer eintragen.');
+  const field = document.querySelector('#editor [data-f="number"]');
+  if (field) field.focus();
+  return true;
+}
+
 function saveDraft() {
+  if (refuseTakenNumber()) return;
   if (EDIT.status !== 'paid' && EDIT.status !== 'open') EDIT.status = 'draft';
   // A failed save leaves save's own message standing.
   if (storeEdit()) {
@@ -404,6 +467,19 @@ function dupInvoice() {
   copy.due = today();
   EDIT = copy;
   render();
+}
+
+// After a deletion the focus goes to the list's row that took the deleted
+// one's place (or the one before it); with no row left, to the blank
+// invoice's first field or to "Neue Rechnung".
+function delInvoice(el) {
+  const rows = () => Array.from(document.querySelectorAll('#main .invtable tr[data-edit]'));
+  invKeepFocus(el, () => delInvoiceClick(el), () => {
+    const row = rows().find((tr) => tr.dataset.edit === (EDIT && EDIT.id));
+    const beside = row ? [row.nextElementSibling, row.previousElementSibling].map((tr) => tr && tr.dataset.edit) : [];
+    return () => rows().find((tr) => tr.dataset.edit === beside[0]) || rows().find((tr) => tr.dataset.edit === beside[1]) ||
+      document.querySelector('#editor [data-f="customer"]') || document.querySelector('#main [data-act="newInvoice"]');
+  });
 }
 
 // First click arms the link for 4 s; a click while armed deletes.
@@ -449,6 +525,7 @@ function invOpenMail(url) {
 
 function sendInvoice() {
   if (!EDIT.customer) { toastProblem('Bitte Kunden eintragen'); return; }
+  if (refuseTakenNumber()) return;
   if (EDIT.status !== 'open' && EDIT.status !== 'paid') EDIT.status = 'open';
   // An invoice that could not be saved is not sent.
   if (!storeEdit()) { render(); return; }
@@ -462,13 +539,19 @@ function sendInvoice() {
 Object.assign(ACTIONS, {
   newInvoice: () => newInvoice(),
   addItem: () => addItem(),
-  delItem: (el) => delItem(el.dataset.k),
+  delItem: (el) => invKeepFocus(el, () => delItem(el.dataset.k), () => () => invNth('#editor [data-act="delItem"]', Number(el.dataset.k))),
   saveDraft: () => saveDraft(),
   pdf: () => openPDF(EDIT),
   send: () => sendInvoice(),
-  markPaid: (el) => markPaid(el.dataset.id),
+  // In the editor the button goes: the focus stays beside it, on "PDF"; in a
+  // list the next row's button takes its place.
+  markPaid: (el) => invKeepFocus(el, () => markPaid(el.dataset.id), () => {
+    if (el.closest('#editor')) return () => document.querySelector('#editor [data-act="pdf"]');
+    const at = Array.prototype.indexOf.call(document.querySelectorAll('#main [data-act="markPaid"]'), el);
+    return () => invNth('[data-act="markPaid"]', at);
+  }),
   dup: () => dupInvoice(),
-  del: (el) => delInvoiceClick(el),
+  del: (el) => delInvoice(el),
   exportCSV: () => exportCSV(),
 });
 
@@ -600,6 +683,12 @@ function invSplitSheet(doc, sheet) {
   return next;
 }
 
+// The overlay in front: the last one put into the page.
+function invTopOverlay() {
+  const all = document.querySelectorAll('body > .ov');
+  return all[all.length - 1] || null;
+}
+
 function openPDF(inv) {
   const ov = document.createElement('div');
   ov.className = 'ov invpreview';
@@ -630,7 +719,17 @@ function openPDF(inv) {
   // The preview takes the focus; closing it (also with Escape, in the page
   // or in the document) gives the focus back to where it was.
   const back = document.activeElement;
-  const onKey = (e) => { if (e.key === 'Escape') { e.preventDefault(); shut(); } };
+  // Tab goes round the frame and the two buttons of the preview on top and
+  // never to the page behind it. A key in the frame's document comes from the frame.
+  const stops = [frame, print, close];
+  const onKey = (e) => {
+    if (e.key === 'Escape') { e.preventDefault(); shut(); return; }
+    if (e.key !== 'Tab' || e.altKey || e.ctrlKey || e.metaKey || ov !== invTopOverlay()) return;
+    const at = e.currentTarget === document ? stops.indexOf(document.activeElement) : 0;
+    const step = e.shiftKey ? -1 : 1;
+    e.preventDefault();
+    stops[at < 0 ? (e.shiftKey ? stops.length - 1 : 1) : (at + step + stops.length) % stops.length].focus();
+  };
   const shut = () => {
     if (!ov.isConnected) return;
     ov.remove();
@@ -771,12 +870,71 @@ function invOpenByKey(e) {
   openInvoice(t.getAttribute('data-edit'), true);
 }
 
+/* The editor's own bar: its buttons stick to the editor's foot (css), and
+   the editor reaches no lower than the main area's foot, wherever it stands:
+   below the key figures, or stuck to the top of the scrolled area. Its
+   height follows where it stands as the area scrolls or changes size. It is
+   kept in a rule of its own, not on the element, so a redraw finds the
+   editor as its markup draws it. */
+const INV_FIT_GAP = 12;
+// The least height: the bar and a field above it.
+const INV_FIT_LEAST = 60;
+let invFitRule = null;
+let invFitWatched = [];
+const invFitResize = typeof ResizeObserver === 'function' ? new ResizeObserver(() => invFitEditor()) : null;
+
+function invFitEditor() {
+  const m = document.getElementById('main');
+  const ed = m && document.getElementById('editor');
+  if (!ed) return;
+  invFitWatch(m, ed);
+  if (!invFitRule) {
+    const el = document.createElement('style');
+    document.head.appendChild(el);
+    el.sheet.insertRule('#editor{}', 0);
+    invFitRule = el.sheet.cssRules[0];
+  }
+  const area = m.getBoundingClientRect();
+  const foot = area.bottom - INV_FIT_GAP;
+  // Where it stands: in its place below the figures, or stuck to the top
+  // (the area's padding and the editor's own offset below its edge).
+  const place = ed.parentElement.getBoundingClientRect().top;
+  const stuck = area.top + (parseFloat(getComputedStyle(m).paddingTop) || 0) + (parseFloat(getComputedStyle(ed).top) || 0);
+  const top = Math.max(place, stuck);
+  // Stuck beside a list that ends in view (scrolled to its end), the editor
+  // ends with the list: taller, the list's end would push it up out of view.
+  const list = ed.previousElementSibling;
+  const end = list && place < stuck ? Math.min(foot, list.getBoundingClientRect().bottom) : foot;
+  const bar = ed.querySelector('.invbtns');
+  const barPx = bar ? Math.ceil(bar.getBoundingClientRect().height) : 0;
+  const height = Math.max(Math.floor(end - top), barPx + INV_FIT_LEAST) + 'px';
+  // A field reached with Tab scrolls into view above the bar, not under it.
+  const under = barPx + 'px';
+  if (invFitRule.style.maxHeight !== height) invFitRule.style.maxHeight = height;
+  if (invFitRule.style.scrollPaddingBottom !== under) invFitRule.style.scrollPaddingBottom = under;
+}
+
+// The main area and what stands above the editor: a larger window or font
+// moves the editor or changes the room below it. (Not the editor's own
+// block, whose height follows the fitting.)
+function invFitWatch(m, ed) {
+  const els = [m, ...Array.prototype.filter.call(m.children, (el) => !el.contains(ed))];
+  if (!invFitResize || (els.length === invFitWatched.length && els.every((el, i) => el === invFitWatched[i]))) return;
+  invFitWatched = els;
+  invFitResize.disconnect();
+  for (const el of els) invFitResize.observe(el);
+}
+
 const invMain = document.getElementById('main');
-if (invMain) invMain.addEventListener('keydown', invOpenByKey);
+if (invMain) {
+  invMain.addEventListener('keydown', invOpenByKey);
+  invMain.addEventListener('scroll', () => invFitEditor(), { passive: true });
+}
 
 registerView({
   id: 'rechnungen', title: 'Rechnungen', glyph: 'doc', at: 40,
-  draw: () => pageRechnungen(),
+  // Fitted once the view stands in the main area.
+  draw: () => { queueMicrotask(invFitEditor); return pageRechnungen(); },
   forget: () => { EDIT = null; },
   picks: [
     { at: 10, attr: 'filter', run: (value) => { FILTER = value; render(); } },

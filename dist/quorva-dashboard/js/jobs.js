@@ -389,8 +389,9 @@ function jobTaken(job) {
 function pageJobs() {
   const all = Array.isArray(JOBS) ? JOBS : [];
   const taken = all.map(jobTaken);
-  const open = taken.filter((t) => !t).length;
-  const eyebrow = 'Aktuell ausgeschrieben · ' + open + ' offen' + (JOBS_AT ? ' · aktualisiert ' + hhmm(JOBS_AT) : '');
+  // No count before a list was loaded once: none is known.
+  const open = Array.isArray(JOBS) ? ' · ' + fmtCount(taken.filter((t) => !t).length) + ' offen' : '';
+  const eyebrow = 'Aktuell ausgeschrieben' + open + (JOBS_AT ? ' · aktualisiert ' + hhmm(JOBS_AT) : '');
   const seg = '<div class="seg">' + JOB_FILTERS.map(([key, label]) =>
     '<button type="button" data-jfilter="' + key + '"' + (JFILTER === key ? ' class="on"' : '') + '>' + label + '</button>').join('') +
     '</div>';

@@ -123,7 +123,7 @@ function toolLink(id, label, inner, r, draggable) {
 
 function navPagesHTML(r, jobs) {
   return ordered('pages', PAGES).map(([id, title, glyph]) => {
-    const cnt = id === 'jobs' && jobs ? '<span class="cnt">' + jobs + '</span>' : '';
+    const cnt = id === 'jobs' && jobs ? '<span class="cnt">' + fmtCount(jobs) + '</span>' : '';
     return '<a href="#' + esc(id) + '" draggable="true" data-id="' + esc(id) + '" title="' + DRAG_TITLE + '"' +
       (r.page === id ? ' class="on"' : '') + '>' + ic(glyph) + '<span class="nl">' + esc(title) + '</span>' + cnt + '</a>';
   }).join('');
@@ -301,8 +301,37 @@ function submitQuickForm(e) {
   toast(name + ' hinzugefügt');
 }
 
+// In a narrow window the sidebar is a strip of the main pages and "Mehr"
+// opens the rest of it below the strip. Choosing a view, Escape and a click
+// outside the sidebar close it; Escape gives the focus back to "Mehr".
+function showSideMore(open, focusBack = false) {
+  const side = document.querySelector('.side');
+  const btn = document.getElementById('sideMore');
+  if (!side || !btn) return;
+  side.classList.toggle('more', open);
+  btn.setAttribute('aria-expanded', open ? 'true' : 'false');
+  if (focusBack) btn.focus();
+}
+
+function listenSideMore() {
+  const side = document.querySelector('.side');
+  const isOpen = () => side.classList.contains('more');
+  document.getElementById('sideMore').addEventListener('click', () => showSideMore(!isOpen()));
+  window.addEventListener('hashchange', () => showSideMore(false));
+  // The path as it was when the click happened: a click that redraws a list
+  // (removing a quick-start entry) is still a click inside the sidebar.
+  document.addEventListener('click', (e) => {
+    if (isOpen() && !e.composedPath().includes(side)) showSideMore(false);
+  });
+  document.addEventListener('keydown', (e) => {
+    if (e.key !== 'Escape' || !isOpen()) return;
+    showSideMore(false, side.contains(document.activeElement));
+  });
+}
+
 function listenNav() {
   const el = (id) => document.getElementById(id);
+  if (el('sideMore')) listenSideMore();
   for (const btn of document.querySelectorAll('[data-fold]')) {
     btn.addEventListener('click', () => toggleFold(btn.dataset.fold));
   }

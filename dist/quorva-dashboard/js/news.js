@@ -244,7 +244,7 @@ function pageNews() {
   const tabs = '<div class="ntabs">' + NEWS_TABS.map(([id, label]) => {
     const count = id === 'alle' ? all.length : all.filter((n) => n.cat === id).length;
     return '<button type="button" data-ntab="' + id + '"' + (NTAB === id ? ' class="on"' : '') + '>' +
-      esc(label) + '<span>' + count + '</span></button>';
+      esc(label) + '<span>' + fmtCount(count) + '</span></button>';
   }).join('') + '</div>';
 
   const left = '<div class="ncol">' + (top ? newsTop(top) : newsEmpty()) +

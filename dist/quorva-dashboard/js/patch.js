@@ -275,6 +275,8 @@ function patchWatchResume() {
 function patchHTML(target, html) {
   const pieces = patchPieces;
   patchPieces = [];
+  const active = document.activeElement;
+  const focused = active && active !== target && target.contains(active) ? active : null;
   patchWatchOn(target);
   patchForgetChanged();
   patchWatchPause();
@@ -288,6 +290,25 @@ function patchHTML(target, html) {
   } finally {
     patchWatchResume();
   }
+  if (focused && !focused.isConnected) patchRefocus(target, focused);
+}
+
+// The attributes that tell a control from the others of its kind (a filter
+// button by its data-filter, a field by its data-f); state such as the class
+// of the current filter is not among them.
+function patchIdentity(el) {
+  const names = Array.from(el.attributes, (a) => a.name).filter((n) => n === 'id' || n === 'name' || n === 'href' || n.startsWith('data-'));
+  if (!names.length) return null;
+  return el.nodeName.toLowerCase() + names.map((n) => '[' + n + '="' + CSS.escape(el.getAttribute(n)) + '"]').join('');
+}
+
+// A control that had the focus and was drawn anew (its class changed, say)
+// hands the focus to the control that took its place, so the focus never
+// falls back to the page's body.
+function patchRefocus(target, old) {
+  const selector = typeof CSS === 'object' && CSS.escape ? patchIdentity(old) : null;
+  const now = selector && target.querySelector(selector);
+  if (now) now.focus({ preventScroll: true });
 }
 
 // The patch itself, with the pieces handed for it.

@@ -24,7 +24,13 @@ function toolHash(id) {
   return '#tool/' + encodeURIComponent(id);
 }
 
+// Setting the hash that is current draws nothing, unless a search is shown:
+// choosing a view ends the search.
 function go(hash) {
+  if (location.hash === hash) {
+    if (endSearch()) onHashChange();
+    return;
+  }
   location.hash = hash;
 }
 
@@ -33,23 +39,35 @@ function searchText() {
   return q ? q.value.trim() : '';
 }
 
+// Empties the search field (without its input event); gives whether it held text.
+function endSearch() {
+  const q = document.getElementById('q');
+  if (!q || !q.value) return false;
+  q.value = '';
+  return true;
+}
+
 function render() {
   const { page, arg } = route();
   const text = searchText();
   let html;
+  let fault = null;
   patchBegin();
   try {
     if (text) html = pageSuche(text);
     else html = (Object.prototype.hasOwnProperty.call(VIEWS, page) ? VIEWS[page] : VIEWS.heute)(arg);
   } catch (e) {
     // One view's fault stays in that view: the frame and the other views go on.
-    console.error(e);
-    html = viewError(e);
+    fault = viewFault(e);
+    html = viewError(e, fault);
   }
   if (main) {
     patchHTML(main, html);
     growFill();
   }
+  // Reported as uncaught once its card is drawn: the console shows it, and a
+  // test waiting for the view ends at once with its message.
+  if (fault) reportError(fault);
 }
 
 // Runs one step of the frame (start-up, sidebar); a step that throws is
@@ -62,9 +80,30 @@ function contained(step) {
   }
 }
 
-function viewError(e) {
-  return '<div class="card empty"><b>Diese Ansicht konnte nicht gezeigt werden.</b>' +
+// The card shown in place of a view that threw; `data-fault` holds the
+// fault's text for whoever inspects the page.
+function viewError(e, fault) {
+  return '<div class="card empty" data-fault="' + esc(fault.message) + '"><b>Diese Ansicht konnte nicht gezeigt werden.</b>' +
     '<div>' + esc(e && e.message ? e.message : String(e)) + '</div></div>';
+}
+
+// Where an error was thrown: the script (from the page's folder on) and line
+// of the first frame of its stack that names one, written by V8 as
+// "at f (url:12:5)" and by JavaScriptCore as "f@url:12:5".
+function errorPlace(e) {
+  for (const line of String((e && e.stack) || '').split('\n')) {
+    const m = /(?:^\s*at .*?\(?|@)(\S+?):(\d+):\d+\)?$/.exec(line);
+    if (m) return m[1].replace(/^.*\/quorva-dashboard\//, '') + ':' + m[2];
+  }
+  return 'unknown place';
+}
+
+// A view's error as reported: its text and the place it was thrown.
+function viewFault(e) {
+  const what = e instanceof Error ? e.name + ': ' + e.message : String(e);
+  const fault = new Error('view failed: ' + what + ' (at ' + errorPlace(e) + ')', { cause: e });
+  fault.name = 'ViewFault';
+  return fault;
 }
 
 /* Search */
@@ -200,14 +239,30 @@ function spinLogo() {
   coin.addEventListener('animationend', () => coin.classList.remove('spin'), { once: true });
 }
 
+// A new route is a view the user chose: it shows instead of the search.
 function onHashChange() {
+  endSearch();
   render();
   contained(renderNav);
   if (main) main.scrollTop = 0;
 }
 
+// A link to the route that is current (the marked page in the sidebar)
+// changes no hash; while a search is shown it still shows its view. So does
+// a click on the crumb, which names that view.
+function onRouteLinkClick(e) {
+  if (e.defaultPrevented || e.button !== 0 || !searchText()) return;
+  const t = e.target && e.target.nodeType === 1 ? e.target : null;
+  const link = t && t.closest('a[href^="#"]');
+  if ((link && link.hash === location.hash && !link.target) || (t && t.closest('#crumb'))) {
+    endSearch();
+    onHashChange();
+  }
+}
+
 function installFrameListeners() {
   window.addEventListener('hashchange', onHashChange);
+  document.addEventListener('click', onRouteLinkClick);
   document.addEventListener('dragover', refuseStrayDragOver);
   document.addEventListener('drop', refuseStrayDrop);
   document.addEventListener('visibilitychange', () => {

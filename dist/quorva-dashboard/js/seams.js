@@ -32,7 +32,9 @@
    called is used. Buttons with `data-act` are handled through ACTIONS:
    `ACTIONS.saveDraft = (el, ev) => { … }`. */
 
-// data-act value -> handler(element, event); filled by the view scripts.
+// data-act value -> handler(element, event); filled by the view scripts. One
+// table for the whole page: a name already taken by another script would
+// replace that script's action (tests/browser/page-scripts.test.js names both).
 const ACTIONS = {};
 
 // The main pages of the sidebar in their order: [id, title, glyph].

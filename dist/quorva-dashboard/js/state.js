@@ -229,13 +229,23 @@ function jsonPieces(state) {
   return pieces;
 }
 
-// Writes S whole; throws when it was not written.
-function writeState() {
+// Changes of S saved or waiting for a save so far (each save, each key typed
+// into a field): a state text made before the latest of them is out of date.
+let stateMoves = 0;
+
+// The state's text as a save writes it, made now for save(made) in a later
+// task, so that a large state is made in one task and written in the next.
+function stateText() {
+  return { moves: stateMoves, text: STORE ? jsonPieces(S) : JSON.stringify(S) };
+}
+
+// Writes S whole (`text`, when given, is S's text); throws when it was not written.
+function writeState(text) {
   if (!STORE) {
-    localStorage.setItem(KEY, JSON.stringify(S));
+    localStorage.setItem(KEY, text ?? JSON.stringify(S));
     return;
   }
-  STORE.write(jsonPieces(S));
+  STORE.write(text ?? jsonPieces(S));
   if (legacyStored) {
     STORE.flush();
     forgetLegacyCopy();
@@ -325,6 +335,7 @@ const SAVE_SOON_MS = 400;
 let saveTimer = 0;
 
 function saveSoon() {
+  stateMoves++;
   clearTimeout(saveTimer);
   saveTimer = setTimeout(savePending, SAVE_SOON_MS);
 }
@@ -362,9 +373,12 @@ function saveBeforeClose() {
   return told || !UNSAVED;
 }
 
-// Writes S whole. Returns whether it was written, so that an action shows its
-// own success message only then; on failure the message below stays standing.
-function save() {
+// Writes S whole (from `made`, a stateText made since the last change, when
+// given). Returns whether it was written, so that an action shows its own
+// success message only then; on failure the message below stays standing.
+function save(made) {
+  const text = made && made.moves === stateMoves ? made.text : null;
+  stateMoves++;
   clearTimeout(saveTimer);
   saveTimer = 0;
   try {
@@ -372,7 +386,7 @@ function save() {
       keepUnreadable(unreadableText);
       unreadableText = null;
     }
-    writeState();
+    writeState(text);
     showUnsaved(false);
     return true;
   } catch (e) {

@@ -93,10 +93,12 @@ GtkShell::GtkShell(ShellParts parts, app::AppContext context)
 
 GtkShell::~GtkShell() { shut_down(); }
 
+// Page data (local storage above all, and the page's state) lives in the
+// user's data folder for this application and so survives restarts.
+std::string GtkShell::data_dir() const { return std::string(g_get_user_data_dir()) + "/" + context_.config.identifier; }
+
 Result<void> GtkShell::init_web_context(const std::string& language) {
-  // Page data (local storage above all) lives in the user's data folder for
-  // this application and so survives restarts.
-  const std::string data_dir = std::string(g_get_user_data_dir()) + "/" + context_.config.identifier;
+  const std::string data_dir = this->data_dir();
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context_.config.identifier;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
                                                                   "base-cache-directory", cache_dir.c_str(), nullptr);
@@ -182,13 +184,16 @@ void GtkShell::shut_down() {
 
 void GtkShell::run() {
   // A second start brings the running dashboard forward and ends.
-  if (!claim_single_instance(context_.config.identifier, [this] {
+  if (!claim_single_instance(context_.config.identifier, data_dir(), [this] {
         if (!windows_.empty()) bring_to_front(windows_.begin()->second.window);
       })) {
     std::fflush(nullptr);
     std::_Exit(0);
   }
   const int code = run_loop();
+  // The window has gone: a start while this copy ends opens a new window
+  // (once this process has ended) instead of asking this one for it.
+  give_up_single_instance();
   // In order: no new calls; the runtime's tasks ended (jobs not yet started
   // are cancelled, running ones get a bounded wait); windows and web views
   // released; then out.

@@ -34,6 +34,7 @@ class GtkShell final : public ShellApp, public RunningShell {
   GtkWindow* window(const std::string& label) const;
 
  private:
+  std::string data_dir() const;
   Result<void> init_web_context(const std::string& language);
 
   app::AppContext context_;

@@ -30,6 +30,9 @@ constexpr guint notice_ms = 8000;
 
 constexpr const char* parts_key = "quorva-notices";
 
+// The widgets go with the window, which may be before the view (and these
+// notes) go: each is forgotten as it is destroyed, so nothing touches one
+// that is gone.
 struct Notices {
   GtkWidget* overlay;
   GtkWidget* revealer;
@@ -37,6 +40,26 @@ struct Notices {
   guint hide_timer = 0;
   GtkWidget* offer = nullptr;    // a lasting message with its button
   GtkWidget* stopped = nullptr;  // the plain message in place of the page
+
+  ~Notices() {
+    if (hide_timer) g_source_remove(hide_timer);
+    for (GtkWidget* w : {overlay, offer, stopped})
+      if (w) g_signal_handlers_disconnect_by_data(w, this);
+  }
+  // Keeps `widget` in `slot` until it is destroyed.
+  void hold(GtkWidget*& slot, GtkWidget* widget) {
+    slot = widget;
+    g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer p) {
+                       auto* n = static_cast<Notices*>(p);
+                       if (n->overlay == gone) {
+                         n->overlay = n->revealer = n->label = nullptr;
+                         if (n->hide_timer) g_source_remove(std::exchange(n->hide_timer, 0));
+                       }
+                       if (n->offer == gone) n->offer = nullptr;
+                       if (n->stopped == gone) n->stopped = nullptr;
+                     }),
+                     this);
+  }
 };
 
 // The page's own one-line messages look like this too.
@@ -56,8 +79,10 @@ void style(GtkWidget* widget, const char* css_class) {
   gtk_style_context_add_class(context, css_class);
 }
 
+// The view's notices while they are in the window.
 Notices* notices_of(WebKitWebView* view) {
-  return static_cast<Notices*>(g_object_get_data(G_OBJECT(view), parts_key));
+  auto* n = static_cast<Notices*>(g_object_get_data(G_OBJECT(view), parts_key));
+  return n && n->overlay ? n : nullptr;
 }
 
 // A button that runs `action` when clicked; `action` lives as long as the button.
@@ -122,12 +147,9 @@ GtkWidget* with_notices(WebKitWebView* view) {
   // Clicks go through to the page where the notice is not.
   gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), revealer, TRUE);
 
-  auto* notices = new Notices{overlay, revealer, label};
-  g_object_set_data_full(G_OBJECT(view), parts_key, notices, [](gpointer p) {
-    auto* n = static_cast<Notices*>(p);
-    if (n->hide_timer) g_source_remove(n->hide_timer);
-    delete n;
-  });
+  auto* notices = new Notices{nullptr, revealer, label};
+  notices->hold(notices->overlay, overlay);
+  g_object_set_data_full(G_OBJECT(view), parts_key, notices, [](gpointer p) { delete static_cast<Notices*>(p); });
   return overlay;
 }
 
@@ -175,7 +197,7 @@ void show_stopped(WebKitWebView* view, const std::string& text, const std::strin
   gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
   gtk_overlay_add_overlay(GTK_OVERLAY(n->overlay), box);
   gtk_widget_show_all(box);
-  n->stopped = box;
+  n->hold(n->stopped, box);
 }
 
 void show_offer(WebKitWebView* view, const std::string& text, const std::string& button, std::function<void()> action) {
@@ -199,7 +221,7 @@ void show_offer(WebKitWebView* view, const std::string& text, const std::string&
   gtk_widget_set_margin_top(box, 28);
   gtk_overlay_add_overlay(GTK_OVERLAY(n->overlay), box);
   gtk_widget_show_all(box);
-  n->offer = box;
+  n->hold(n->offer, box);
 }
 
 void hide_offer(WebKitWebView* view) {

@@ -12,11 +12,14 @@
 namespace quorva::shell::gtk {
 namespace {
 
+constexpr const char* page_work_key = "quorva-page-work";
+
 struct BridgeData {
   std::shared_ptr<const CommandRouter> router;
   std::string key;
   std::string window;
   std::string webview;
+  std::shared_ptr<PageWork> work;  // also held by the content manager, for page_work_of
 };
 
 // The pending page promise; released on the main thread whichever thread lets go last.
@@ -122,6 +125,13 @@ Result<Payload> parse_arguments(const std::string& text) {
 }
 
 void dispatch(const BridgeData& bridge, std::string command, Payload payload, bool local, Resolver resolver) {
+  // The page's note on its work is for the window, not a command to route.
+  if (local && command == page_work_command && !bridge.router->closed()) {
+    const auto* args = std::get_if<nlohmann::json>(&payload);
+    const auto noted = args ? bridge.work->note(*args) : Result<void>(make_error("invalid args: the note must come as JSON text"));
+    resolver(noted ? CommandAnswer::value("null") : CommandAnswer::failure(noted.error()));
+    return;
+  }
   const permissions::Caller caller{local, bridge.window, bridge.webview};
   bridge.router->dispatch(std::move(command), std::move(payload), caller, std::move(resolver));
 }
@@ -216,10 +226,21 @@ std::string bridge_script(const std::string& key) {
 
 void attach_page_bridge(WebKitUserContentManager* manager, std::shared_ptr<const CommandRouter> router,
                         std::string key, std::string window_label, std::string webview_label) {
-  auto* data = new BridgeData{std::move(router), std::move(key), std::move(window_label), std::move(webview_label)};
+  auto work = std::make_shared<PageWork>();
+  g_object_set_data_full(G_OBJECT(manager), page_work_key, new std::shared_ptr<PageWork>(work),
+                         [](gpointer p) { delete static_cast<std::shared_ptr<PageWork>*>(p); });
+  auto* data = new BridgeData{std::move(router), std::move(key), std::move(window_label), std::move(webview_label),
+                              std::move(work)};
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "quorva", nullptr);
   g_signal_connect_data(manager, "script-message-with-reply-received::quorva", G_CALLBACK(on_message), data,
                         [](gpointer p, GClosure*) { delete static_cast<BridgeData*>(p); }, GConnectFlags{});
+}
+
+PageWork& page_work_of(WebKitWebView* view) {
+  auto* work = static_cast<std::shared_ptr<PageWork>*>(
+      g_object_get_data(G_OBJECT(webkit_web_view_get_user_content_manager(view)), page_work_key));
+  static PageWork none;  // a view without the bridge: its page says nothing
+  return work ? **work : none;
 }
 
 }  // namespace quorva::shell::gtk

@@ -108,7 +108,9 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     return FALSE;
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const std::string_view u = uri ? uri : "";
+  // A copy: the request's text is made anew, and the old one freed, at each
+  // webkit_uri_request_get_uri, as note_navigation's own.
+  const std::string u = uri ? uri : "";
   const bool by_user = note_navigation(view, action);
   // Each click or key press starts at most one outside program, and only
   // from the document it went into, however widely WebKit counts what
@@ -123,12 +125,12 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   // Only what the user asked for starts them: a frame of any origin can
   // navigate itself to such an address, in a loop, without asking anyone.
   if (u.starts_with("mailto:") || u.starts_with("tel:")) {
-    if (may_open()) open_outside(*static_cast<ViewState*>(data), std::string(u));
+    if (may_open()) open_outside(*static_cast<ViewState*>(data), u);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    if (is_outside_web(u) && may_open()) open_outside(*static_cast<ViewState*>(data), std::string(u));
+    if (is_outside_web(u) && may_open()) open_outside(*static_cast<ViewState*>(data), u);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "proxy/exchange.hpp"
 
 namespace quorva::proxy {
 namespace {
+
+using namespace std::literals;
 
 TEST(ReplyHeaders, FirstLineOfEachNameLowerCasedAndOnlyCleanAsciiKept) {
   const HeaderLines lines = {
@@ -34,10 +38,10 @@ TEST(RequestHeaderRules, TokensAndSendableValues) {
   for (const char* bad : {"", "a b", "a:b", "a\"b", "ä", "a(b)", "a\nb"}) EXPECT_FALSE(is_token(bad)) << bad;
   EXPECT_TRUE(is_sendable_header_value("text/html; q=0.9\t ~"));
   EXPECT_TRUE(is_sendable_header_value(""));
-  for (const char* bad : {"a\r\nb", "\x7f", "gr\xc3\xbc" "n", std::string("a\0b", 3).c_str()}) {
+  // Views of literals, so the NUL inside one stays part of the value.
+  for (const std::string_view bad : {"a\r\nb"sv, "\x7f"sv, "gr\xc3\xbc" "n"sv, "a\0b"sv}) {
     EXPECT_FALSE(is_sendable_header_value(bad)) << bad;
   }
-  EXPECT_FALSE(is_sendable_header_value(std::string("a\0b", 3)));
 }
 
 TEST(Redirects, WhichResponsesAreFollowed) {

@@ -24,8 +24,12 @@ Result<std::string> evaluate(WebKitWebView* view, const std::string& body, std::
   // Shared with the callback: an answer that comes after the timeout must
   // still find its outcome alive, not this function's finished stack frame.
   auto outcome = std::make_shared<Outcome>();
-  // The body runs as an async function, so it can await; the result comes back as JSON text.
-  const std::string script = "return JSON.stringify(await (async () => {" + body + "})());";
+  // The body runs as an async function, so it can await; the result comes back
+  // as JSON text, or as "!" and the fault's text while the main area shows
+  // the card of a view that threw (routes.js).
+  const std::string script = "const value = await (async () => {" + body + "})();"
+                             "const fault = document.querySelector('#main [data-fault]');"
+                             "return fault ? '!' + fault.getAttribute('data-fault') : JSON.stringify(value);";
   webkit_web_view_call_async_javascript_function(
       view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -50,6 +54,9 @@ Result<std::string> evaluate(WebKitWebView* view, const std::string& body, std::
       },
       new std::shared_ptr<Outcome>(outcome));
   if (!spin_until([&] { return outcome->finished; }, timeout)) return make_error("evaluation timed out");
+  // A view that threw ends the test at once, naming its error and place,
+  // rather than leaving it to wait for a view that never comes.
+  if (outcome->json && outcome->json->starts_with('!')) throw ViewFault(outcome->json->substr(1));
   if (outcome->json) return *outcome->json;
   return make_error(outcome->error);
 }
