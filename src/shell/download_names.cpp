@@ -18,7 +18,7 @@ std::string_view utf8_prefix(std::string_view text, std::size_t limit) {
 
 }  // namespace
 
-std::string safe_file_name(std::string_view offered) {
+std::string safe_file_name(std::string_view offered, std::string_view fallback) {
   std::string name;
   for (char c : offered) {
     const auto u = static_cast<unsigned char>(c);
@@ -27,7 +27,7 @@ std::string safe_file_name(std::string_view offered) {
   }
   // Leading dots would hide the file or climb out of the folder.
   while (!name.empty() && name.front() == '.') name.erase(0, 1);
-  if (name.empty()) name = "download";
+  if (name.empty()) name = fallback;
   return name;
 }
 
@@ -39,6 +39,13 @@ std::string fit_file_name(std::string_view stem, std::string_view suffix, std::s
     while (!name.empty() && (name.back() == ' ' || name.back() == '.')) name.pop_back();
   if (name.empty()) name = std::string(utf8_prefix("download", limit > kept ? limit - kept : 0));
   return name + std::string(suffix) + std::string(ext);
+}
+
+std::string printed_file_name(std::string_view title) {
+  std::string_view what = title.substr(0, title.find(" \u00b7 "));
+  while (!what.empty() && (what.front() == ' ' || what.front() == '\t')) what.remove_prefix(1);
+  while (!what.empty() && (what.back() == ' ' || what.back() == '\t')) what.remove_suffix(1);
+  return safe_file_name(what, "Ausdruck") + ".pdf";
 }
 
 Result<std::filesystem::path> unique_download_path(const std::filesystem::path& folder, std::string_view offered,

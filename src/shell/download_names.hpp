@@ -15,13 +15,18 @@ namespace quorva::shell {
 inline constexpr std::size_t max_file_name_bytes = 255;
 
 // A file name safe to create in a folder: path separators and control
-// characters removed, "." and ".." and empty names replaced.
-std::string safe_file_name(std::string_view offered);
+// characters removed, "." and ".." and empty names replaced by `fallback`.
+std::string safe_file_name(std::string_view offered, std::string_view fallback = "download");
 
 // `stem` + `suffix` + `ext` within `limit` bytes: the stem is cut at a
 // character boundary (UTF-8), the suffix and the extension are kept.
 std::string fit_file_name(std::string_view stem, std::string_view suffix, std::string_view ext,
                           std::size_t limit = max_file_name_bytes);
+
+// The PDF a printed document is saved as, named after its title: the part
+// before " · " (this program titles its documents "<what> · <company>"),
+// made safe; "Ausdruck.pdf" for a document without a title.
+std::string printed_file_name(std::string_view title);
 
 // Whether a path is taken; may throw std::filesystem::filesystem_error.
 using PathTaken = std::function<bool(const std::filesystem::path&)>;

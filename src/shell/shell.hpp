@@ -41,6 +41,10 @@ struct WindowDescription {
   // nothing flashes); then white, which is what framed documents show.
   std::optional<Rgba> background;
   std::vector<InitScript> init_scripts;
+  // The page's language, such as "de-DE": its form controls show and read
+  // dates and numbers in that language's forms, whatever the desktop's.
+  // Empty: the desktop's. (WebKit takes it for every window of the program.)
+  std::string language;
 };
 
 class ShellApp {

@@ -19,6 +19,8 @@ shell::WindowDescription main_window_description(const app::AppIdentity& identit
   // The colour the page's body is forced to: nothing flashes white before it paints.
   d.background = shell::Rgba{28, 28, 30, 255};
   d.init_scripts.push_back({std::string(embedded::integration_script), true});
+  // The page is German: its date and number fields too, on any desktop.
+  d.language = "de-DE";
   return d;
 }
 

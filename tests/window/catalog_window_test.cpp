@@ -10,10 +10,8 @@
 #include <iterator>
 #include <mutex>
 
-#include "shell/gtk/test_access.hpp"
 #include "support/read_file.hpp"
-#include "window/direct_backend.hpp"
-#include "window/window_fixture.hpp"
+#include "window/backend_suite.hpp"
 
 using nlohmann::json;
 using namespace quorva::testing;
@@ -45,51 +43,15 @@ struct LoadLog {
   }
 };
 
-class CatalogWindow : public ::testing::Test {
+class CatalogWindow : public BackendSuite {
  protected:
   static void SetUpTestSuite() {
-    backend_ = new HttpsBackend();
-    app_ = new RunningApp(start_app(backend_->options()));
-    direct_ = new DirectBackend(app_->view, *backend_);
+    BackendSuite::SetUpTestSuite();
     g_signal_connect(app_->view, "resource-load-started", G_CALLBACK(LoadLog::on_started), &loads_);
-    // Start again, now that the backend's own documents are reachable.
-    page("window.__before = 1; setTimeout(() => location.reload(), 0); return true;");
-    ASSERT_TRUE(wait_for("return !window.__before && document.readyState === 'complete';"));
-    page("const w = document.getElementById('welcome'); if (w) w.remove(); return true;");
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    delete backend_;
-    // direct_ stays: its tunnels may still be draining on their threads.
-  }
-  static json page(const std::string& body) { return eval(*app_, body); }
-
-  // Spins until the page expression `body` returns true.
-  static bool wait_for(const std::string& body, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    return gtkshell::spin_until(
-        [&] {
-          auto r = gtkshell::evaluate(app_->view, body, std::chrono::seconds(5));
-          return r && r.value() == "true";
-        },
-        limit);
   }
 
-  static bool opened(const std::string& url) {
-    const auto& urls = opened_urls();
-    return std::find(urls.begin(), urls.end(), url) != urls.end();
-  }
-
-  static HttpsBackend* backend_;
-  static RunningApp* app_;
-  static DirectBackend* direct_;
-  static LoadLog loads_;
+  static inline LoadLog loads_;
 };
-HttpsBackend* CatalogWindow::backend_ = nullptr;
-RunningApp* CatalogWindow::app_ = nullptr;
-DirectBackend* CatalogWindow::direct_ = nullptr;
-LoadLog CatalogWindow::loads_;
-
-const std::string kLH = "https://lagerhain.brenvik.de/";
 
 TEST_F(CatalogWindow, LoadsTheCatalogueFromTheBackendIntoTheSidebarAndTheAppsView) {
   ASSERT_TRUE(wait_for("return WEBQUORVAS.some((r) => r[0] === 'w-atelier');")) << "catalogue not applied";

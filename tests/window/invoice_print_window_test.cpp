@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -129,6 +130,35 @@ TEST_F(InvoicePrint, TheFooterClosesEveryPrintedPageAtBothWindowSizes) {
     EXPECT_EQ(count(two[0], "Leistung") + count(two[1], "Leistung"), 42) << size;
     EXPECT_EQ(count(two[1], "Gesamt"), 1) << size;
   }
+}
+
+// Printing from the preview as a user who keeps the dialog's suggestion:
+// the invoice's number as the name, in the documents folder, and a second
+// print beside the first, never over it.
+TEST_F(InvoicePrint, ThePrintDialogSuggestsTheInvoicesNumberInTheDocumentsFolder) {
+  const fs::path documents = fs::path(g_get_home_dir()) / "Dokumente";
+  fs::create_directories(g_get_user_config_dir());
+  std::ofstream(fs::path(g_get_user_config_dir()) / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  g_reload_user_special_dirs_cache();
+  page("document.getElementById('welcome')?.remove(); return true;");  // the first start's greeting
+  const std::string number = "RE-2026-0968";
+  std::vector<fs::path> printed;
+  for (int round = 0; round < 2; ++round) {
+    page("document.querySelectorAll('.invpreview').forEach((o) => o.remove());"
+         "openPDF(Object.assign(" + invoice(2) + ", { number: " + json(number).dump() + " }));"
+         "const f = document.querySelector('.invpreview iframe');"
+         "await new Promise((done) => { if (f.contentDocument && f.contentDocument.readyState === 'complete' &&"
+         "  f.contentDocument.querySelector('.content')) done(); else f.addEventListener('load', done, { once: true }); });"
+         "return true;");
+    const PrintedPdf pdf = print_to_suggested_file(app_->view, [] { user_click_on(*app_, ".invpreview .btn.primary"); });
+    page("document.querySelectorAll('.invpreview').forEach((o) => o.remove()); return true;");
+    ASSERT_EQ(pdf.failure, "") << "round " << round;
+    printed.push_back(pdf.file);
+  }
+  EXPECT_EQ(printed, (std::vector<fs::path>{documents / (number + ".pdf"), documents / (number + " (1).pdf")}));
+  const std::string words = (documents / "erste.txt").string();
+  ASSERT_EQ(system(("pdftotext -q '" + printed[0].string() + "' '" + words + "'").c_str()), 0);
+  EXPECT_NE(read_file(words).find(number), std::string::npos);
 }
 
 }  // namespace

@@ -19,4 +19,9 @@ struct PrintedPdf {
 // to `pdf`. Waits until the file is written.
 PrintedPdf print_to_pdf(WebKitWebView* view, const std::filesystem::path& pdf, const std::function<void()>& start);
 
+// Runs `start` and answers the print dialog as a user who takes the file it
+// suggests: the file printer, its output file unchanged. Waits until that
+// file is written.
+PrintedPdf print_to_suggested_file(WebKitWebView* view, const std::function<void()>& start);
+
 }  // namespace quorva::testing

@@ -501,10 +501,11 @@ std::vector<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
-// The user's click on the dashboard gives the page's own launch; with it
-// the opener has been asked for everything before.
+// The user's click on the dashboard gives the page's own launch, a mail link
+// followed inside the click as the page's own mail buttons do; with it the
+// opener has been asked for everything before.
 void control_launch(const RunningApp& app) {
-  user_does(app, "location.href = 'mailto:kunde@example.org';");
+  user_does(app, "const a = document.createElement('a'); a.href = 'mailto:kunde@example.org'; a.click();");
   gtkshell::spin_until([] {
     return std::find(opened_urls().begin(), opened_urls().end(), "mailto:kunde@example.org") != opened_urls().end();
   }, patience);

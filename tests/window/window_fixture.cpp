@@ -129,6 +129,18 @@ void user_types_key(WebKitWebView* view, guint keyval, guint16 keycode, GdkModif
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) send_key(view, type, keyval, keycode, modifiers);
 }
 
+void user_types(WebKitWebView* view, const std::string& text) {
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  for (char c : text) {
+    const guint keyval = gdk_unicode_to_keyval(static_cast<unsigned char>(c));
+    GdkKeymapKey* keys = nullptr;
+    gint found = 0;
+    gdk_keymap_get_entries_for_keyval(keymap, keyval, &keys, &found);
+    user_types_key(view, keyval, found > 0 ? keys[0].keycode : 0);
+    g_free(keys);
+  }
+}
+
 void user_holds_key(WebKitWebView* view, int repeats) {
   for (int i = 0; i <= repeats; ++i) send_key(view, GDK_KEY_PRESS, GDK_KEY_a, 38);
   send_key(view, GDK_KEY_RELEASE, GDK_KEY_a, 38);

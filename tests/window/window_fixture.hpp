@@ -45,6 +45,9 @@ void user_key_press(WebKitWebView* view);
 void user_types_key(WebKitWebView* view, guint keyval, guint16 keycode,
                     GdkModifierType modifiers = GdkModifierType(0));
 
+// Each character of `text` typed, with the key code the keyboard has for it.
+void user_types(WebKitWebView* view, const std::string& text);
+
 // A key held down: its press, `repeats` more presses as the keyboard's
 // auto-repeat sends them, then its release.
 void user_holds_key(WebKitWebView* view, int repeats);

@@ -512,8 +512,16 @@ function invMailto(inv) {
     '&body=' + encodeURIComponent(invMailBody(inv));
 }
 
-// The web view hands a mailto: address to the system's mail program.
-function invOpenMail(url) { location.href = url; }
+// The web view hands a mailto: address to the system's mail program. As a
+// link followed inside the click: an address set on the location is asked
+// for after the click, when the desktop window cannot tell it from what an
+// embedded page asks for on a timer, and refuses it for a second after such
+// a page ran.
+function invOpenMail(url) {
+  const a = document.createElement('a');
+  a.href = url;
+  a.click();
+}
 
 function sendInvoice() {
   if (!EDIT.customer) { toastProblem('Bitte Kunden eintragen'); return; }

@@ -6,17 +6,10 @@
 
 #include "shell/download_names.hpp"
 #include "shell/gtk/launch_guard.hpp"
+#include "shell/gtk/user_folders.hpp"
 
 namespace quorva::shell::gtk {
 namespace {
-
-std::filesystem::path download_folder() {
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::filesystem::path folder = dir ? dir : std::filesystem::path(g_get_home_dir()) / "Downloads";
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  return folder;
-}
 
 // WebKit writes a download to "<name>.wkdownload" first: that name must fit too.
 constexpr std::string_view partial_suffix = ".wkdownload";
@@ -49,7 +42,7 @@ void reserve(WebKitDownload* download, const std::filesystem::path& path) {
 // The file a download goes to, or the reason there is none.
 Result<std::filesystem::path> destination_for(const char* suggested) {
   try {
-    return unique_download_path(download_folder(), suggested ? suggested : "", PathTaken(
+    return unique_download_path(user_folder(G_USER_DIRECTORY_DOWNLOAD, "Downloads"), suggested ? suggested : "", PathTaken(
         [](const std::filesystem::path& p) { return reserved_names().contains(p) || std::filesystem::exists(p); }),
         max_file_name_bytes - partial_suffix.size());
   } catch (const std::exception& e) {

@@ -97,7 +97,7 @@ GtkShell::~GtkShell() { shut_down(); }
 // user's data folder for this application and so survives restarts.
 std::string GtkShell::data_dir() const { return std::string(g_get_user_data_dir()) + "/" + context_.config.identifier; }
 
-Result<void> GtkShell::init_web_context() {
+Result<void> GtkShell::init_web_context(const std::string& language) {
   const std::string data_dir = this->data_dir();
   const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/" + context_.config.identifier;
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
@@ -105,6 +105,12 @@ Result<void> GtkShell::init_web_context() {
   web_context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   if (!web_context_) return make_error("failed to create the web context");
+  // WebKit gives form controls the locale of the preferred languages (the
+  // desktop's by default), not the page's "lang".
+  if (!language.empty()) {
+    const gchar* const languages[] = {language.c_str(), nullptr};
+    webkit_web_context_set_preferred_languages(web_context_, languages);
+  }
   // The page's state lives in a file of the same folder, outside local
   // storage's 5 MB (page_store_extension.cpp); without the module the page
   // keeps it in local storage.
@@ -123,7 +129,7 @@ Result<void> GtkShell::create_window(WindowDescription description) {
   if (windows_.contains(description.label))
     return make_error("a window with label `" + description.label + "` already exists");
   if (!web_context_) {
-    auto ready = init_web_context();
+    auto ready = init_web_context(description.language);
     if (!ready) return ready;
   }
   WebViewParts parts{web_context_, router_, bridge_key_, &plugins_, &context_};

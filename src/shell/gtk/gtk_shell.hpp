@@ -35,7 +35,7 @@ class GtkShell final : public ShellApp, public RunningShell {
 
  private:
   std::string data_dir() const;
-  Result<void> init_web_context();
+  Result<void> init_web_context(const std::string& language);
 
   app::AppContext context_;
   std::vector<Plugin> plugins_;

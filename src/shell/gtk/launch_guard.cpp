@@ -30,6 +30,7 @@ struct Guard {
   bool burst_reported = false;
   std::deque<std::pair<std::string, bool>> navigations;  // uri, user gesture; newest last
   std::deque<std::string> own_downloads;  // each saved once, as the user asked
+  std::pair<std::string, std::string> focused;  // the document with the focus, its title
 };
 
 Guard* guard_of(WebKitWebView* view) {
@@ -85,9 +86,33 @@ void on_input_report(WebKitUserContentManager*, WebKitJavascriptResult* result, 
   Guard* g = guard_of(WEBKIT_WEB_VIEW(view));
   const std::string what = string_property(report, "what"), doc = string_property(report, "doc");
   if (!g || doc.empty()) return;
-  if (what == "begins") g->credit.input_begins(doc, boolean_property(report, "press"));
-  else if (what == "ends") g->credit.input_ends(doc, string_property(report, "link"));
-  else if (what == "other") g->credit.other_code_runs(doc);
+  // Only a document that may read the top document's address is the application's.
+  const bool foreign = !is_app_address(string_property(report, "top"));
+  if (what == "begins") {
+    g->credit.input_begins(doc, boolean_property(report, "press"), foreign);
+  } else if (what == "ends") {
+    g->credit.input_ends(doc, string_property(report, "link"));
+  } else if (what == "settles") {
+    g->credit.input_settles(doc);
+  } else if (what == "other") {
+    g->credit.other_code_runs(doc, foreign, boolean_property(report, "gesture"));
+    const std::string focus = string_property(report, "focus");
+    const bool gone = boolean_property(report, "gone");
+    if (!focus.empty()) g->credit.focus_moves(doc, focus == "in");
+    if (gone) g->credit.gone(doc);
+    if (focus == "in") g->focused = {doc, string_property(report, "title")};
+    else if ((focus == "out" || gone) && g->focused.first == doc) g->focused = {};
+  } else if (what == "calm") {
+    g->credit.calms(doc);
+  }
+}
+
+// A new main document: the documents of the one before are gone.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  Guard* g = guard_of(view);
+  if (!g || event != WEBKIT_LOAD_COMMITTED) return;
+  g->credit.forget_documents();
+  g->focused = {};
 }
 
 void remember(std::deque<std::string>& list, std::string_view uri) {
@@ -114,6 +139,7 @@ void guard_launches(WebKitWebView* view) {
   g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), nullptr);
   g_signal_connect(view, "key-release-event", G_CALLBACK(on_key_release), nullptr);
   g_signal_connect(view, "focus-out-event", G_CALLBACK(on_focus_out), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 
   // Every document, of any origin, in a world of the watch's own.
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
@@ -150,6 +176,11 @@ bool navigated_by_user(WebKitWebView* view, std::string_view uri) {
 bool window_by_user(WebKitWebView* view, bool user_gesture) {
   Guard* g = guard_of(view);
   return g && g->credit.window_by_user(user_gesture);
+}
+
+std::string focused_document_title(WebKitWebView* view) {
+  Guard* g = guard_of(view);
+  return g ? g->focused.second : "";
 }
 
 bool may_launch(WebKitWebView* view, bool by_user) {

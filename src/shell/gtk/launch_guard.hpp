@@ -27,6 +27,10 @@ bool navigated_by_user(WebKitWebView* view, std::string_view uri);
 // the document that got the input handles it).
 bool window_by_user(WebKitWebView* view, bool user_gesture);
 
+// The title of the document whose window has the focus, as it last told; ""
+// when none has.
+std::string focused_document_title(WebKitWebView* view);
+
 // Whether an outside launch that came from the user's input (or did not)
 // may go ahead: one per click or key press.
 bool may_launch(WebKitWebView* view, bool by_user);

@@ -13,6 +13,7 @@
 #include "shell/gtk/notices.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/gtk/page_recovery.hpp"
+#include "shell/gtk/printing.hpp"
 
 namespace quorva::shell::gtk {
 namespace {
@@ -238,6 +239,7 @@ BuiltWindow build_window(const WindowDescription& d, const WebViewParts& parts) 
   g_signal_connect(view, "create", G_CALLBACK(on_create), state);
   accept_file_drops(view);
   guard_launches(view);
+  suggest_print_files(view);
 
   gtk_container_add(GTK_CONTAINER(window), with_notices(view));
   const std::string start = std::string(app_origin) + "/" + d.url;

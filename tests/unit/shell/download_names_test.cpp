@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "shell/download_names.hpp"
 
@@ -99,4 +102,22 @@ TEST(DownloadNames, AFileSystemErrorIsAnErrorNotAThrow) {
   const auto full = unique_download_path("/d", "rechnungen.csv", [](const fs::path&) { return true; });
   ASSERT_FALSE(full.ok());
   EXPECT_NE(full.error().find("no free file name"), std::string::npos) << full.error();
+}
+
+TEST(DownloadNames, APrintedDocumentIsNamedAfterWhatItHolds) {
+  using quorva::shell::printed_file_name;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"RE-2026-0968 · Velmora", "RE-2026-0968.pdf"},
+      {"Lagerbestand", "Lagerbestand.pdf"},
+      {"  Angebot Müller · Velmora · Entwurf", "Angebot Müller.pdf"},
+      {"", "Ausdruck.pdf"},
+      {" · Velmora", "Ausdruck.pdf"},
+      {"../../.bashrc", "bashrc.pdf"},
+      {"Rechnung\n2026/11", "Rechnung202611.pdf"},
+  };
+  for (const auto& [title, name] : cases) EXPECT_EQ(printed_file_name(title), name) << title;
+  std::set<std::string> existing = {"/docs/RE-2026-0968.pdf"};
+  auto exists = [&](const fs::path& p) { return existing.contains(p.string()); };
+  EXPECT_EQ(path_of(unique_download_path("/docs", printed_file_name("RE-2026-0968 · Velmora"), exists)),
+            "/docs/RE-2026-0968 (1).pdf");
 }
