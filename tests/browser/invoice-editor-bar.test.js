@@ -121,3 +121,28 @@ test('the bar stays in view when the window or the font grows while the editor i
   assert.deepEqual(await hidden(page), []);
   await page.context().close();
 });
+
+test('the notice of a failed save leaves the bar\'s buttons free, the main area scrolled or not', async () => {
+  const state = { sounds: false, invoices: [book(1).invoices[0]] };
+  const page = await openDashboard(env.browser, env.server.origin, {
+    storage: { [STATE_KEY]: JSON.stringify(state) }, now: NOW, hash: '#rechnungen', viewport: { width: 1280, height: 900 },
+  });
+  await page.click('[data-edit="i-0"]');
+  // Storage refuses every write, as a full disk does: the notice stays.
+  await page.evaluate(() => { Storage.prototype.setItem = () => { throw new DOMException('full', 'QuotaExceededError'); }; });
+  await page.click('#editor [data-act="saveDraft"]');
+  await page.locator('#unsaved').waitFor();
+  // Every button of the bar whole and on top, above the notice.
+  const free = () => page.waitForFunction((acts) => acts.every((act) => {
+    const b = document.querySelector(`#editor [data-act="${act}"]`);
+    const r = b.getBoundingClientRect();
+    return r.bottom <= document.getElementById('unsaved').getBoundingClientRect().top &&
+      b.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2));
+  }), BUTTONS);
+  await free();
+  assert.deepEqual(await hidden(page), [], 'the notice shown');
+  await page.evaluate(() => { const m = document.getElementById('main'); m.scrollTop = m.scrollHeight; });
+  await free();
+  assert.deepEqual(await hidden(page), [], 'the main area scrolled to its end');
+  await page.context().close();
+});

@@ -895,7 +895,11 @@ function invFitEditor() {
     invFitRule = el.sheet.cssRules[0];
   }
   const area = m.getBoundingClientRect();
-  const foot = area.bottom - INV_FIT_GAP;
+  // The lasting notice of a failed save stands over the main area's foot:
+  // the bar ends above it, so its buttons stay clickable.
+  const notice = document.getElementById('unsaved');
+  const noticeTop = notice && !notice.hidden ? notice.getBoundingClientRect().top : Infinity;
+  const foot = Math.min(area.bottom, noticeTop) - INV_FIT_GAP;
   // Where it stands: in its place below the figures, or stuck to the top
   // (the area's padding and the editor's own offset below its edge).
   const place = ed.parentElement.getBoundingClientRect().top;
@@ -915,10 +919,12 @@ function invFitEditor() {
 }
 
 // The main area and what stands above the editor: a larger window or font
-// moves the editor or changes the room below it. (Not the editor's own
-// block, whose height follows the fitting.)
+// moves the editor or changes the room below it; the failed-save notice
+// shown or hidden. (Not the editor's own block, whose height follows the
+// fitting.)
 function invFitWatch(m, ed) {
-  const els = [m, ...Array.prototype.filter.call(m.children, (el) => !el.contains(ed))];
+  const notice = document.getElementById('unsaved');
+  const els = [m, ...Array.prototype.filter.call(m.children, (el) => !el.contains(ed)), ...(notice ? [notice] : [])];
   if (!invFitResize || (els.length === invFitWatched.length && els.every((el, i) => el === invFitWatched[i]))) return;
   invFitWatched = els;
   invFitResize.disconnect();
