@@ -399,7 +399,7 @@ function finAreasCard(src, y) {
 
 function finOpenRow(inv) {
   const d = finDate(inv, 'due');
-  const due = finShortDay(d, !d.startsWith(today().slice(0, 4)));
+  const due = finShortDay(d, otherYear(d));
   return '<div class="row finopen"><div class="main"><b>' + esc(inv.customer) + '</b>' +
     '<div class="sub">' + esc(inv.number) + ' · fällig ' + (due ? esc(due) : '–') +
     '</div></div><span class="finfig"><span class="num r">' + eur(gross(inv)) + '</span>' + pill(inv) +

@@ -46,6 +46,12 @@ function today() {
   return localDate(new Date());
 }
 
+// Whether a stored date (YYYY-MM-DD) lies in another year than today's: a
+// date shown without its year would then be read as this year's.
+function otherYear(date) {
+  return !String(date ?? '').startsWith(today().slice(0, 4));
+}
+
 // "2025-01-05" -> "05.01.2025" (without `year`: "05.01."), read from the text
 // so no time zone shifts the day; a text that is no date is shown as it is.
 function dotDate(text, year = true) {

@@ -1103,7 +1103,7 @@ function suiRow(i) {
     i.status === 'draft' ? ['draft', 'ENTWURF'] : ['open', 'OFFEN'];
   return '<div class="row suirow">' +
     '<div class="main"><b>' + esc(i.customer || 'Ohne Kunde') + '</b>' +
-    '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dotDate(i.due, !String(i.due).startsWith(today().slice(0, 4)))) : '') + '</div></div>' +
+    '<div class="sub">' + esc(i.number) + (i.due ? ' · fällig ' + esc(dotDate(i.due, otherYear(i.due))) : '') + '</div></div>' +
     '<span class="finfig"><span class="num r">' + esc(eur(i.amount)) + '</span>' +
     '<span class="pill ' + cls + '">' + label + '</span></span>' +
     '</div>';

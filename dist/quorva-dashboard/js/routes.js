@@ -254,10 +254,7 @@ function onRouteLinkClick(e) {
   if (e.defaultPrevented || e.button !== 0 || !searchText()) return;
   const t = e.target && e.target.nodeType === 1 ? e.target : null;
   const link = t && t.closest('a[href^="#"]');
-  if ((link && link.hash === location.hash && !link.target) || (t && t.closest('#crumb'))) {
-    endSearch();
-    onHashChange();
-  }
+  if ((link && link.hash === location.hash && !link.target) || (t && t.closest('#crumb'))) onHashChange();
 }
 
 function installFrameListeners() {
